@@ -11,6 +11,10 @@
 //     --run-dir   pictures to load instead of the build's run directory
 //     --per-file  also one line per PngSuite file
 //
+// One more figure has no reference: the time our decoder takes on a fuzzer's find, a 147-byte
+// interlaced image of width 0 and height 150,994,953 (fuzz/corpus/png/empty-tall-interlaced.png),
+// which must cost no work per row. libpng refuses the file, so only ours is timed.
+//
 // Every line reports bytes_per_second of output (decompressed bytes for inflate, RGBA bytes for
 // PNG). The table at the end compares CPU time (the machine may be shared) within this run:
 // ratio = our MB/s / reference MB/s, above 1 when ours is faster. For PNG it also gives the share
@@ -87,6 +91,40 @@ void runLibpng(benchmark::State& state, const BenchInput& input) {
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.rgbaBytes));
+}
+
+// The fuzzer's find, read from the corpus; empty when the file is missing.
+Bytes readEmptyTallFile() {
+    std::FILE* file =
+        std::fopen(HEMORUNE_SOURCE_DIR "/fuzz/corpus/png/empty-tall-interlaced.png", "rb");
+    Bytes bytes;
+    if (file == nullptr) {
+        return bytes;
+    }
+    int byte = 0;
+    while ((byte = std::fgetc(file)) != EOF) {
+        bytes.push_back(static_cast<unsigned char>(byte));
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+constexpr const char* emptyTallName = "EmptyTallInterlaced/png/ours";
+
+void registerEmptyTall(const Bytes& file) {
+    benchmark::RegisterBenchmark(emptyTallName, [&file](benchmark::State& state) {
+        Bytes pixels;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        if (file.empty() || pngToRgba(pixels, width, height, file.data(), file.size()) != 0) {
+            state.SkipWithError("the file is missing or no longer decodes");
+            return;
+        }
+        for (auto _ : state) {
+            const unsigned error = pngToRgba(pixels, width, height, file.data(), file.size());
+            benchmark::DoNotOptimize(error);
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
 using Runner = void (*)(benchmark::State&, const BenchInput&);
@@ -198,6 +236,11 @@ void printSummary(const std::vector<BenchInput>& inputs, const Timings& timings)
                     100 * oursInflate / oursPng, 100 * zlib / libpng,
                     (libpng - zlib) / (oursPng - oursInflate));
     }
+    const auto emptyTall = timings.find(emptyTallName);
+    if (emptyTall != timings.end()) {
+        std::printf("\nEmptyTallInterlaced (width 0, height 150994953): %.2f us a decode\n",
+                    emptyTall->second * 1e6);
+    }
 }
 
 // Takes this program's own options out of the argument list.
@@ -245,6 +288,8 @@ int main(int argc, char** argv) {
         }
         registerInput(input);
     }
+    const Bytes emptyTallFile = readEmptyTallFile();
+    registerEmptyTall(emptyTallFile);
     Timings timings;
     SummaryReporter reporter(timings);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the decoder fuzzers (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, clang)
 # in BUILD_DIR and runs each one for a bounded number of inputs (the inflate decoder also against
-# its bit-at-a-time reference), seeded with the PngSuite and with
-# zlib streams of every kind. Any crash, sanitizer report or failed check fails the script.
+# its bit-at-a-time reference), starting from the corpus kept in fuzz/corpus, the PngSuite and
+# zlib streams of every kind. Any crash, sanitizer report, failed check or timeout fails the
+# script. What a run finds goes to BUILD_DIR/corpus; fuzz/keep.sh merges it into fuzz/corpus.
 #   fuzz/run.sh BUILD_DIR            HEMORUNE_FUZZ_RUNS (default 200000) inputs per target,
 #                                    HEMORUNE_FUZZ_SECONDS (default 240) at most per target
 set -euo pipefail
@@ -44,12 +45,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # count ends it first.
 common=(-runs="$runs" -max_total_time="${HEMORUNE_FUZZ_SECONDS:-240}" -timeout=20
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/")
+kept="$here/fuzz/corpus"
 echo "fuzz: inflate, $runs runs"
-"$build/inflate_fuzzer" "${common[@]}" -max_len=4096 "$build/corpus/inflate" "$build/seeds/inflate"
+"$build/inflate_fuzzer" "${common[@]}" -max_len=4096 "$build/corpus/inflate" "$kept/inflate" \
+    "$build/seeds/inflate"
 echo "fuzz: inflate against the reference, $runs runs"
 "$build/inflate_diff_fuzzer" "${common[@]}" -max_len=4096 "$build/corpus/inflate_diff" \
-    "$build/seeds/inflate"
+    "$kept/inflate" "$build/seeds/inflate"
 echo "fuzz: png, $runs runs"
 "$build/png_fuzzer" "${common[@]}" -max_len=8192 -dict="$here/fuzz/png.dict" \
-    "$build/corpus/png" "$build/seeds/png"
+    "$build/corpus/png" "$kept/png" "$build/seeds/png"
 echo "fuzz: no findings"

@@ -298,6 +298,12 @@ void placePassRow(unsigned char* row, const unsigned char* line, std::size_t col
 // the output.
 unsigned decodeInterlaced(std::vector<unsigned char>& out, const PngHeaderInfo& info,
                           std::vector<unsigned char>& scanlines, std::size_t bitsPerPixel) {
+    // An empty image has empty passes, so there is no scanline to check and no pixel to convert.
+    // A header may still give the other side a size of 2^28: nothing may loop over it.
+    if (info.width == 0 || info.height == 0) {
+        out.clear();
+        return 0;
+    }
     const std::array<RowUnfilter, 5> unfilters = chooseRowUnfilters((bitsPerPixel + 7) / 8);
     const RowConverter convert = chooseRowConverter(info);
     const std::size_t rowBytes = scanlineBytes(info.width, bitsPerPixel);

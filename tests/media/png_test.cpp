@@ -519,6 +519,35 @@ TEST(PngImage, ZeroWidthOrHeightGivesNoPixels) {
     }
 }
 
+// A fuzzer's find, kept in its corpus: an interlaced palette image of width 0 and height
+// 150,994,953 whose empty passes need no data. It decodes to nothing; the same header without
+// interlace lacks the filter byte of every row.
+TEST(PngImage, AnEmptyImageOfHugeHeightNeedsNoWorkPerRow) {
+    const Bytes emptyTallInterlaced =
+        readFileBytes(HEMORUNE_SOURCE_DIR "/fuzz/corpus/png/empty-tall-interlaced.png");
+    ASSERT_EQ(emptyTallInterlaced.size(), 147u);
+    const Decoded interlaced = decode(emptyTallInterlaced);
+    EXPECT_EQ(interlaced.error, 0u);
+    EXPECT_EQ(interlaced.width, 0u);
+    EXPECT_EQ(interlaced.height, 150994953u);
+    EXPECT_TRUE(interlaced.rgba.empty());
+
+    Bytes plain = emptyTallInterlaced;
+    plain[28] = 0; // interlace method
+    EXPECT_EQ(decode(plain).error, 91u);
+
+    // The largest height the decoder takes, in every colour type, with no data at all.
+    for (const unsigned colorType : {0u, 2u, 3u, 4u, 6u}) {
+        const Header header{0, 1u << 28, 8, colorType, 0, 0, 1};
+        const std::vector<Bytes> side =
+            colorType == 3 ? std::vector<Bytes>{palette(2)} : std::vector<Bytes>{};
+        const Decoded result = decode(withHeader(header, {}, side));
+        EXPECT_EQ(result.error, 0u) << "colour type " << colorType;
+        EXPECT_TRUE(result.rgba.empty());
+        EXPECT_EQ(result.height, 1u << 28);
+    }
+}
+
 TEST(PngImage, ExtraScanlineDataIsIgnored) {
     Bytes scanlines = rgbScanlines;
     scanlines.insert(scanlines.end(), 50, 9);
