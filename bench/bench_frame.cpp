@@ -19,14 +19,16 @@
 // Timed on the thread's CPU clock (the copy of the start state is not timed). Counters:
 // us_per_frame, and budget_pct, the share of the 16 ms frame.
 #include "enemies/bonuses.h"
+#include "game/game_frame.h"
+#include "game/main_loop.h"
 #include "media/sound.h"
-#include "platform/frame_log.h"
-#include "platform/game_frame.h"
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
-#include "platform/steady_clock.h"
+#include "system/frame_log.h"
+#include "system/frame_pacing.h"
+#include "system/key_state.h"
+#include "system/platform.h"
+#include "system/screen_shake.h"
+#include "system/settings.h"
+#include "system/steady_clock.h"
 #include "world/game_assets.h"
 
 #include <benchmark/benchmark.h>

@@ -7,21 +7,14 @@
 // Run:   build/bench/pacing_probe [FRAMES]      (default 1000 frames per work value, ~16 s each)
 // Read:  on an idle machine, p99 within 1 ms of 16 ms means the pacing rule meets the aim by
 //        itself; compare with bench/measure_frames.sh, whose "work" column adds the real drawing.
-#include "platform/main_loop.h"
-#include "platform/platform.h"
-#include "platform/settings.h"
-#include "platform/steady_clock.h"
-#include "world/game_assets.h"
+#include "system/frame_pacing.h"
+#include "system/platform.h"
+#include "system/steady_clock.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-// The entry point's definitions, which this program supplies itself.
-GameSettings gameSettings{50, 50, true, 600, 800};
-bool f2EndsGame = false;
-std::array<GameObject, 1> staticRecord{};
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "enemies/game_over.h"
 
 #include "enemies/stage_clock.h"
-#include "platform/main_loop.h"
 #include "scores/high_scores.h"
+#include "system/frame_pacing.h"
+#include "system/screen_shake.h"
 
 #include <GL/gl.h>
 

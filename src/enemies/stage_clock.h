@@ -1,7 +1,7 @@
 // Milliseconds since a moment of the clock, the way every timer of play measures them.
 #pragma once
 
-#include "platform/platform.h"
+#include "system/platform.h"
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
 #include "frontend/main_menu.h"
 
+#include "frontend/menu_buttons.h"
 #include "frontend/settings_screen.h"
-#include "platform/key_state.h"
+#include "system/key_state.h"
 
 #include <array>
 
@@ -95,32 +96,6 @@ void handleEnter(LoopState& loop, MenuState& menu) {
 }
 
 } // namespace
-
-GameObject makeMenuPicture(const std::string& pictureFile, float x, float y, float size) {
-    GameObject picture = makeGameObject(pictureFile);
-    picture.x = x;
-    picture.y = y;
-    picture.z = 1.0f;
-    picture.angle = 0;
-    picture.visible = true;
-    picture.type = kindMenu;
-    picture.height = size;
-    picture.width = size;
-    picture.health = 100;
-    return picture;
-}
-
-MenuButton makeMenuButton(const std::string& normalPicture, const std::string& highlightedPicture,
-                          float x, float y, float size) {
-    MenuButton button;
-    button.normal = makeMenuPicture(normalPicture, x, y, size);
-    button.highlighted = makeMenuPicture(highlightedPicture, x, y, size);
-    return button;
-}
-
-void drawMenuButton(MenuButton& button, bool highlighted) {
-    drawSprite(highlighted ? button.highlighted : button.normal);
-}
 
 void loadMenuAssets(MenuState& menu) {
     loadMainMenu(menu);

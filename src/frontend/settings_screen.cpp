@@ -1,10 +1,10 @@
 #include "frontend/settings_screen.h"
 
-#include "frontend/main_menu.h"
+#include "frontend/menu_buttons.h"
 #include "media/sound.h"
 #include "media/text.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,9 @@
 #include "media/sound.h"
 
-#include "platform/platform.h"
-#include "platform/settings.h"
-#include "platform/startup_timings.h"
-#include "platform/steady_clock.h"
+#include "system/platform.h"
+#include "system/settings.h"
+#include "system/startup_timings.h"
+#include "system/steady_clock.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -1,6 +1,6 @@
 #include "media/text.h"
 
-#include "platform/platform.h"
+#include "system/platform.h"
 
 #include <FTGL/ftgl.h>
 #include <GL/gl.h>

@@ -1,9 +1,9 @@
 #include "media/texture.h"
 
 #include "media/png.h"
-#include "platform/platform.h"
-#include "platform/startup_timings.h"
-#include "platform/steady_clock.h"
+#include "system/platform.h"
+#include "system/startup_timings.h"
+#include "system/steady_clock.h"
 
 #include <GL/gl.h>
 

@@ -2,8 +2,8 @@
 
 #include "media/sound.h"
 #include "media/text.h"
-#include "platform/key_state.h"
-#include "platform/platform.h"
+#include "system/key_state.h"
+#include "system/platform.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "enemies/hits.h"
 #include "media/sound.h"
 #include "media/text.h"
-#include "platform/key_state.h"
-#include "platform/platform.h"
+#include "system/key_state.h"
+#include "system/platform.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "world/game_object.h"
 
-#include "platform/platform.h"
+#include "system/platform.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // reference to every step.
 #pragma once
 
-#include "platform/platform.h"
+#include "system/platform.h"
 #include "world/game_object.h"
 
 #include <array>

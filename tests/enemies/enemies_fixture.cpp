@@ -1,9 +1,9 @@
 #include "enemies_fixture.h"
 
 #include "media/sound.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
 #include "support/fixture_files.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 #include "world/game_assets.h"
 
 #include <AL/al.h>

@@ -1,6 +1,6 @@
 #include "enemies_fixture.h"
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
+#include "game/main_loop.h"
+#include "system/key_state.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "enemies/levels.h"
 #include "enemies_fixture.h"
-#include "platform/game_frame.h"
+#include "game/game_frame.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "enemies/cells.h"
 #include "enemies/game_over.h"
 #include "enemies_fixture.h"
-#include "platform/game_frame.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "game/game_frame.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <cstdlib>
 #include <filesystem>

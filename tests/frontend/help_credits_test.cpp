@@ -1,8 +1,8 @@
 #include "menu_fixtures.h"
 
 #include "frontend/help_credits.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <gtest/gtest.h>
 

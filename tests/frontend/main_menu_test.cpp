@@ -1,7 +1,7 @@
 #include "menu_fixtures.h"
 
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "frontend/main_menu.h"
 #include "frontend/settings_screen.h"
+#include "game/menu_frame.h"
 #include "media/sound.h"
-#include "platform/key_state.h"
-#include "platform/menu_frame.h"
 #include "support/fixture_files.h"
+#include "system/key_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // frame run with the draw log on.
 #pragma once
 
-#include "platform/platform.h"
 #include "support/fake_platform.h"
+#include "system/platform.h"
 #include "world/game_state.h"
 
 #include <filesystem>

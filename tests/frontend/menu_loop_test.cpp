@@ -1,9 +1,9 @@
 #include "menu_fixtures.h"
 
+#include "game/main_loop.h"
 #include "media/sound.h"
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>

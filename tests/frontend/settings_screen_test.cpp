@@ -2,8 +2,8 @@
 
 #include "frontend/settings_screen.h"
 #include "media/sound.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "media/media_fixtures.h"
 #include "media/sound.h"
-#include "platform/settings.h"
 #include "support/fake_platform.h"
+#include "system/settings.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

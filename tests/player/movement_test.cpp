@@ -1,6 +1,6 @@
-#include "platform/key_state.h"
 #include "player/movement.h"
 #include "player_fixture.h"
+#include "system/key_state.h"
 
 #include <cmath>
 

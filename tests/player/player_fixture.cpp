@@ -1,8 +1,8 @@
 #include "player_fixture.h"
 
 #include "media/sound.h"
-#include "platform/key_state.h"
 #include "support/fixture_files.h"
+#include "system/key_state.h"
 
 #include <AL/al.h>
 

@@ -1,7 +1,7 @@
-#include "platform/key_state.h"
 #include "player/movement.h"
 #include "player/weapon.h"
 #include "player_fixture.h"
+#include "system/key_state.h"
 
 namespace {
 

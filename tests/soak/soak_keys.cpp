@@ -1,6 +1,6 @@
 #include "soak/soak_keys.h"
 
-#include "platform/key_state.h"
+#include "system/key_state.h"
 
 namespace {
 

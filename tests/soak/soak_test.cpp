@@ -5,12 +5,12 @@
 //
 // HEMORUNE_SOAK_SEED, HEMORUNE_SOAK_VIRTUAL_MINUTES (60) and HEMORUNE_SOAK_WALL_MINUTES (8) change
 // the run; it stops at whichever limit comes first and tells how far it got.
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
-#include "platform/settings.h"
+#include "game/main_loop.h"
 #include "soak/soak_checks.h"
 #include "soak/soak_keys.h"
 #include "support/fake_platform.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 #include "world/pool_start.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and a real offscreen GL context (EGL surfaceless) so drawing code runs headless.
 #pragma once
 
-#include "platform/platform.h"
+#include "system/platform.h"
 
 #include <cstdint>
 #include <deque>

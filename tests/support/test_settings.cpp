@@ -1,5 +1,5 @@
 // The entry point's definitions, for test programs (which have no entry point of the game).
-#include "platform/settings.h"
+#include "system/settings.h"
 #include "world/game_assets.h"
 
 GameSettings gameSettings{50, 50, true, 600, 800};

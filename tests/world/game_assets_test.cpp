@@ -1,7 +1,7 @@
 #include "media/sound.h"
-#include "platform/settings.h"
 #include "support/fake_platform.h"
 #include "support/fixture_files.h"
+#include "system/settings.h"
 #include "world/game_assets.h"
 
 #include <AL/al.h>

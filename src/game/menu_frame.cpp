@@ -1,4 +1,4 @@
-#include "platform/menu_frame.h"
+#include "game/menu_frame.h"
 
 #include "frontend/help_credits.h"
 #include "frontend/main_menu.h"

@@ -1,11 +1,11 @@
-#include "platform/main_loop.h"
+#include "game/main_loop.h"
 
 #include "frontend/help_credits.h"
 #include "frontend/main_menu.h"
 #include "frontend/settings_screen.h"
 #include "media/sound.h"
-#include "platform/startup_timings.h"
-#include "platform/window.h"
+#include "system/startup_timings.h"
+#include "system/window.h"
 #include "world/game_assets.h"
 
 #include <cstdlib>

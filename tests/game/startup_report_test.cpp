@@ -1,11 +1,11 @@
+#include "game/main_loop.h"
 #include "media/sound.h"
 #include "media/texture.h"
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
-#include "platform/settings.h"
-#include "platform/startup_timings.h"
-#include "platform/steady_clock.h"
 #include "support/fake_platform.h"
+#include "system/key_state.h"
+#include "system/settings.h"
+#include "system/startup_timings.h"
+#include "system/steady_clock.h"
 
 #include <gtest/gtest.h>
 

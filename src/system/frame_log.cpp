@@ -1,4 +1,4 @@
-#include "platform/frame_log.h"
+#include "system/frame_log.h"
 
 namespace {
 

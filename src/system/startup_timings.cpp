@@ -1,6 +1,6 @@
-#include "platform/startup_timings.h"
+#include "system/startup_timings.h"
 
-#include "platform/steady_clock.h"
+#include "system/steady_clock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The game's one window and GL context, and the window procedure that feeds keyState.
 #pragma once
 
-#include "platform/platform.h"
+#include "system/platform.h"
 
 // Called once by start-up, before any texture is made: the display mode (full screen), the window
 // "Hemorune" with its GL context, then the fixed GL state every drawing relies on. A display that

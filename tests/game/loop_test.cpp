@@ -1,9 +1,11 @@
+#include "game/main_loop.h"
 #include "media/sound.h"
-#include "platform/key_state.h"
-#include "platform/main_loop.h"
-#include "platform/settings.h"
-#include "platform/window.h"
 #include "support/fake_platform.h"
+#include "system/frame_pacing.h"
+#include "system/key_state.h"
+#include "system/screen_shake.h"
+#include "system/settings.h"
+#include "system/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

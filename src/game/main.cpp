@@ -1,7 +1,7 @@
 // The entry point of hemorune and hemorune-wide: the two differ only in these definitions.
-#include "platform/main_loop.h"
-#include "platform/settings.h"
-#include "platform/startup_timings.h"
+#include "game/main_loop.h"
+#include "system/settings.h"
+#include "system/startup_timings.h"
 #include "world/game_assets.h"
 
 #include <malloc.h>

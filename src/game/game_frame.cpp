@@ -1,4 +1,4 @@
-#include "platform/game_frame.h"
+#include "game/game_frame.h"
 
 #include "enemies/bonuses.h"
 #include "enemies/bubbles.h"
@@ -7,11 +7,11 @@
 #include "enemies/game_over.h"
 #include "enemies/hits.h"
 #include "enemies/levels.h"
-#include "platform/key_state.h"
-#include "platform/settings.h"
 #include "player/hud.h"
 #include "player/movement.h"
 #include "player/weapon.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 namespace {
 

@@ -19,11 +19,7 @@ void runGameIteration(GameState& state);
 void leaveGameLoop(GameState& state);
 void shutDown();
 
-// Sleeps the rest of a 16 ms frame that began at frameStart.
-void paceFrame(std::uint32_t frameStart);
 // The F1 box: the frame rate since the last reset, then the meter restarts.
 void showFrameRateMeter(LoopState& loop);
 // Counts a drawn frame for the meter.
 void countFrame(LoopState& loop);
-// The screen-shake offset of one game frame: dy then dx, each 0 or plus/minus the amplitude.
-void applyScreenShake(float amplitude);

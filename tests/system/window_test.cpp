@@ -1,7 +1,7 @@
-#include "platform/key_state.h"
-#include "platform/settings.h"
-#include "platform/window.h"
 #include "support/fake_platform.h"
+#include "system/key_state.h"
+#include "system/settings.h"
+#include "system/window.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,3 @@
-#include "platform/key_state.h"
+#include "system/key_state.h"
 
 std::array<std::uint8_t, 256> keyState{};

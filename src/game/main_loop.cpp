@@ -1,16 +1,16 @@
-#include "platform/main_loop.h"
+#include "game/main_loop.h"
 
+#include "game/game_frame.h"
+#include "game/menu_frame.h"
 #include "media/sound.h"
-#include "platform/game_frame.h"
-#include "platform/key_state.h"
-#include "platform/menu_frame.h"
-#include "platform/startup_timings.h"
-#include "platform/window.h"
+#include "system/frame_pacing.h"
+#include "system/key_state.h"
+#include "system/screen_shake.h"
+#include "system/startup_timings.h"
+#include "system/window.h"
 
 #include <GL/gl.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -22,20 +22,7 @@ void beginFrame() {
     glTranslatef(0.0f, 0.0f, -10.0f);
 }
 
-float shakeOffset(float amplitude) {
-    const int on = std::rand() % 2;
-    const int sign = std::rand() % 2 + 1;
-    return static_cast<float>(on) * amplitude * static_cast<float>(std::pow(-1.0, sign));
-}
-
 } // namespace
-
-void paceFrame(std::uint32_t frameStart) {
-    const std::uint32_t elapsed = currentTime() - frameStart;
-    if (elapsed < 16) {
-        sleepFor(16 - elapsed);
-    }
-}
 
 void showFrameRateMeter(LoopState& loop) {
     const std::uint32_t passed = currentTime() - loop.countStart;
@@ -53,12 +40,6 @@ void countFrame(LoopState& loop) {
     if (loop.frameCount == 0) {
         loop.countStart = currentTime();
     }
-}
-
-void applyScreenShake(float amplitude) {
-    const float dy = shakeOffset(amplitude);
-    const float dx = shakeOffset(amplitude);
-    glTranslatef(dx, dy, 0.0f);
 }
 
 bool runMenuIteration(GameState& state) {

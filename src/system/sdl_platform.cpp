@@ -1,8 +1,8 @@
 // The SDL2 backend of the platform seam: the real window, GL context, keyboard, boxes and clock.
-#include "platform/frame_log.h"
-#include "platform/key_state.h"
-#include "platform/platform.h"
-#include "platform/steady_clock.h"
+#include "system/frame_log.h"
+#include "system/key_state.h"
+#include "system/platform.h"
+#include "system/steady_clock.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
-#include "platform/window.h"
+#include "system/window.h"
 
-#include "platform/key_state.h"
-#include "platform/settings.h"
+#include "system/key_state.h"
+#include "system/settings.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

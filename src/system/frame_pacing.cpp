@@ -1,0 +1,10 @@
+#include "system/frame_pacing.h"
+
+#include "system/platform.h"
+
+void paceFrame(std::uint32_t frameStart) {
+    const std::uint32_t elapsed = currentTime() - frameStart;
+    if (elapsed < 16) {
+        sleepFor(16 - elapsed);
+    }
+}
