@@ -1,12 +1,11 @@
-// PNG encoding of an RGBA image: IHDR, IDAT chunks from our own deflate, IEND.
+// PNG encoding of an RGBA image, through libpng (zlib underneath). The game reads these files
+// with its own decoder; the generator needs no decoder of its own to check them.
 #pragma once
 
 #include "image.h"
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+// The whole file; empty if libpng refuses the image.
 std::vector<std::uint8_t> encodePng(const Image& image);
-
-std::uint32_t crc32(std::span<const std::uint8_t> data);
