@@ -55,6 +55,9 @@ std::uint32_t virtualNow = 1000;
 WindowResult openWindow(int, int, bool) {
     return WindowResult::ok;
 }
+bool setSwapInterval(int) {
+    return false;
+}
 void closeWindow(bool) {}
 bool peekMessage(WindowMessage&) {
     return false;
@@ -74,8 +77,9 @@ void exitNow(int status) {
     std::fprintf(stderr, "bench_frame: the game ended the process with status %d\n", status);
     std::exit(status);
 }
-const PlatformBackend benchBackend{openWindow, closeWindow, peekMessage, postQuit, messageBox,
-                                   clock,      sleep,       swap,        exitNow,  nullptr};
+const PlatformBackend benchBackend{openWindow,  openWindow, setSwapInterval, closeWindow,
+                                   peekMessage, postQuit,   messageBox,      clock,
+                                   sleep,       swap,       exitNow,         nullptr};
 
 void setKey(int key, bool down) {
     keyState[key] = down ? 1 : 0;

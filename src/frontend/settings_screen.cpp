@@ -5,6 +5,7 @@
 #include "media/text.h"
 #include "system/key_state.h"
 #include "system/settings.h"
+#include "system/window.h"
 
 #include <array>
 #include <string>
@@ -144,6 +145,28 @@ void enterName(std::string& name) {
     }
 }
 
+// The full-screen flag and the size take effect at once. A mode the display refuses leaves both as
+// they were, and the screen's copies show them again.
+void applyDisplaySettings(MenuState& menu) {
+    std::int32_t width = gameSettings.screenWidth;
+    std::int32_t height = gameSettings.screenHeight;
+    const int resolution = resolutionIndex(menu.editHeight);
+    if (resolution >= 0) {
+        width = resolutions[resolution].width;
+        height = resolutions[resolution].height;
+    }
+    const bool unchanged = menu.editFullScreen == gameSettings.fullScreen &&
+                           width == gameSettings.screenWidth && height == gameSettings.screenHeight;
+    if (unchanged || changeGameWindow(menu.editFullScreen, width, height)) {
+        gameSettings.fullScreen = menu.editFullScreen;
+        gameSettings.screenWidth = width;
+        gameSettings.screenHeight = height;
+    } else {
+        menu.editFullScreen = gameSettings.fullScreen;
+        menu.editHeight = gameSettings.screenHeight;
+    }
+}
+
 } // namespace
 
 void startSettings(MenuState& menu) {
@@ -246,14 +269,9 @@ void applySettings(LoopState& loop, MenuState& menu) {
     } else {
         menu.playerName = menu.editName;
     }
-    gameSettings.fullScreen = menu.editFullScreen;
+    applyDisplaySettings(menu);
     gameSettings.musicVolume = menu.editMusicVolume;
     gameSettings.effectsVolume = menu.editEffectsVolume;
-    const int resolution = resolutionIndex(menu.editHeight);
-    if (resolution >= 0) {
-        gameSettings.screenWidth = resolutions[resolution].width;
-        gameSettings.screenHeight = resolutions[resolution].height;
-    }
     // Heard at once, on the music playing now as on every effect to come.
     applySoundVolumes(gameSettings.musicVolume, gameSettings.effectsVolume);
     backToMainMenu(loop);

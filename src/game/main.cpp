@@ -1,5 +1,6 @@
 // The entry point of hemorune and hemorune-wide: the two differ only in these definitions.
 #include "game/main_loop.h"
+#include "system/display_guardian.h"
 #include "system/settings.h"
 #include "system/startup_timings.h"
 #include "world/game_assets.h"
@@ -45,6 +46,8 @@ GameObject defaultRecord = makeStaticRecord();
 std::array<GameObject, 1> staticRecord{defaultRecord};
 
 int main() {
+    // Before SDL or any thread starts: the guardian is forked from a process with one thread.
+    startDisplayGuardian();
     // The whole game state lives here for the run; it is large, so it goes on the heap once.
     auto state = std::make_unique<GameState>();
     if (startupMeasured) {

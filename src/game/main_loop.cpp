@@ -128,6 +128,15 @@ void shutDown() {
     destroyGameWindow();
 }
 
+int shutDownStatus(const LoopState& loop) {
+    // After Exit the last message taken is the Enter key's, whose code a shell or a launcher
+    // would read as a failure.
+    if (loop.menuScreen == 5) {
+        return 0;
+    }
+    return static_cast<int>(loop.lastMessage.wParam);
+}
+
 int runProgram(GameState& state) {
     startUp(state);
     for (;;) {
@@ -135,7 +144,7 @@ int runProgram(GameState& state) {
         do {
             if (!runMenuIteration(state)) {
                 shutDown();
-                return static_cast<int>(state.loop.lastMessage.wParam);
+                return shutDownStatus(state.loop);
             }
         } while (!menuStartsGame(state));
         startOrResumeGame(state);

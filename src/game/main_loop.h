@@ -18,6 +18,8 @@ void startOrResumeGame(GameState& state);
 void runGameIteration(GameState& state);
 void leaveGameLoop(GameState& state);
 void shutDown();
+// The exit status of an orderly shut-down: 0 after Exit, else the code of the quit message.
+int shutDownStatus(const LoopState& loop);
 
 // The F1 box: the frame rate since the last reset, then the meter restarts.
 void showFrameRateMeter(LoopState& loop);

@@ -32,6 +32,9 @@ void startUp(GameState& state) {
 
     createGameWindow();
     markStep(state, StartupStep::windowAndContext);
+    if (state.startupTimings != nullptr) {
+        state.startupTimings->swapInterval = swapIntervalAccepted() ? "accepted" : "refused";
+    }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     initSound();
     markStep(state, StartupStep::soundInit);

@@ -19,6 +19,14 @@ WindowResult openPlatformWindow(int width, int height, bool fullScreen) {
     return activeBackend()->openWindow(width, height, fullScreen);
 }
 
+WindowResult changePlatformWindow(int width, int height, bool fullScreen) {
+    return activeBackend()->changeWindow(width, height, fullScreen);
+}
+
+bool setPlatformSwapInterval(int interval) {
+    return activeBackend()->setSwapInterval(interval);
+}
+
 void closePlatformWindow(bool restoreDisplayMode) {
     activeBackend()->closeWindow(restoreDisplayMode);
 }

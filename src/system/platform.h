@@ -29,6 +29,8 @@ struct DrawRecord {
 
 struct PlatformBackend {
     WindowResult (*openWindow)(int width, int height, bool fullScreen);
+    WindowResult (*changeWindow)(int width, int height, bool fullScreen);
+    bool (*setSwapInterval)(int interval);
     void (*closeWindow)(bool restoreDisplayMode);
     bool (*peekMessage)(WindowMessage& message);
     void (*postQuit)(std::uint32_t code);
@@ -46,6 +48,12 @@ const PlatformBackend& sdlPlatform();
 
 // Called by createGameWindow: display mode, window "Hemorune", GL context made current.
 WindowResult openPlatformWindow(int width, int height, bool fullScreen);
+// Called by changeGameWindow when Apply changes the display settings: the display mode and window
+// size change (or a normal window of that size replaces full screen); the GL context and everything
+// in it stay.
+WindowResult changePlatformWindow(int width, int height, bool fullScreen);
+// Called by createGameWindow once the context is current; true when the driver took the interval.
+bool setPlatformSwapInterval(int interval);
 // Called by destroyGameWindow at an orderly shut-down.
 void closePlatformWindow(bool restoreDisplayMode);
 // Called by the loops' pumps: takes one pending message, if there is one.

@@ -1,4 +1,5 @@
 // The SDL2 backend of the platform seam: the real window, GL context, keyboard, boxes and clock.
+#include "system/display_guardian.h"
 #include "system/frame_log.h"
 #include "system/key_state.h"
 #include "system/platform.h"
@@ -6,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,15 +15,31 @@ namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
-bool displayModeChanged = false;
+bool windowFullScreen = false;
 bool quitPosted = false;
 std::uint32_t quitCode = 0;
 FrameLog frameLog; // in use when HEMORUNE_FRAME_LOG names a file
 
-void ensureSdl(Uint32 subsystem) {
-    if (SDL_WasInit(subsystem) == 0) {
-        SDL_InitSubSystem(subsystem);
+// Set before SDL starts anything. SIGINT, SIGTERM and SIGHUP keep their default action (SDL would
+// turn them into a window close, which in play only goes back to the menu). A full-screen window
+// that loses the focus stays as it is, its display mode too: the game plays on behind a box or
+// another window.
+void configureSdl() {
+    static bool configured = false;
+    if (!configured) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        configured = true;
     }
+}
+
+int initSdl(Uint32 subsystem) {
+    configureSdl();
+    return SDL_WasInit(subsystem) != 0 ? 0 : SDL_InitSubSystem(subsystem);
+}
+
+void ensureSdl(Uint32 subsystem) {
+    initSdl(subsystem);
 }
 
 // The virtual-key code of an SDL key, or -1 for keys the game has no code for.
@@ -105,13 +123,13 @@ bool isSystemKey(const SDL_KeyboardEvent& key, int code) {
     return (key.keysym.mod & KMOD_ALT) != 0 || code == vkMenu || code == 0x79;
 }
 
-// The exact display mode for the size, or false when the display cannot take it.
-bool findDisplayMode(int width, int height, SDL_DisplayMode& found) {
-    const int count = SDL_GetNumDisplayModes(0);
+// The exact display mode for the size on the display, or false when the display cannot take it.
+bool findDisplayMode(int display, int width, int height, SDL_DisplayMode& found) {
+    const int count = SDL_GetNumDisplayModes(display);
     bool haveMode = false;
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w != width || mode.h != height) {
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w != width || mode.h != height) {
             continue;
         }
         // Prefer 16 bits per pixel where the display offers a choice.
@@ -123,7 +141,7 @@ bool findDisplayMode(int width, int height, SDL_DisplayMode& found) {
     // A display already at the size can take it, whatever its mode list says: a fresh virtual X
     // server may list no modes, or not yet the one it runs at.
     SDL_DisplayMode desktop;
-    if (!haveMode && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width &&
+    if (!haveMode && SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w == width &&
         desktop.h == height) {
         found = desktop;
         haveMode = true;
@@ -138,11 +156,11 @@ WindowResult failWith(WindowResult result) {
 }
 
 WindowResult openWindow(int width, int height, bool fullScreen) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (initSdl(SDL_INIT_VIDEO) != 0) {
         return failWith(WindowResult::windowFailed);
     }
     SDL_DisplayMode mode{};
-    if (fullScreen && !findDisplayMode(width, height, mode)) {
+    if (fullScreen && !findDisplayMode(0, width, height, mode)) {
         // SDL's last error may be an older one here, so the reason is said plainly.
         std::fprintf(stderr, "hemorune: the display has no %dx%d mode\n", width, height);
         return WindowResult::displayModeRefused;
@@ -157,6 +175,9 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN;
+        // Told before the mode is set, so that the guardian can put back a mode set by a game
+        // that dies at once.
+        reportDisplayMode(width, height);
     }
     window = SDL_CreateWindow("Hemorune", 0, 0, width, height, flags);
     if (window == nullptr) {
@@ -164,7 +185,7 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     }
     if (fullScreen) {
         SDL_SetWindowDisplayMode(window, &mode);
-        displayModeChanged = true;
+        windowFullScreen = true;
         SDL_ShowCursor(SDL_DISABLE);
     }
     context = SDL_GL_CreateContext(window);
@@ -182,10 +203,52 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     return WindowResult::ok;
 }
 
+// Apply's change: the GL context, and with it every texture, stays with the window.
+WindowResult changeWindow(int width, int height, bool fullScreen) {
+    if (window == nullptr) {
+        return WindowResult::windowFailed;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    SDL_DisplayMode mode{};
+    if (fullScreen && !findDisplayMode(display, width, height, mode)) {
+        std::fprintf(stderr, "hemorune: the display has no %dx%d mode\n", width, height);
+        return WindowResult::displayModeRefused;
+    }
+    if (windowFullScreen) {
+        // Out of full screen first: the window manager then takes the new size and state cleanly.
+        SDL_SetWindowFullscreen(window, 0);
+        windowFullScreen = false;
+        reportDisplayMode(0, 0);
+    }
+    SDL_SetWindowSize(window, width, height);
+    if (fullScreen) {
+        reportDisplayMode(width, height);
+        SDL_SetWindowDisplayMode(window, &mode);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+            return failWith(WindowResult::displayModeRefused);
+        }
+        windowFullScreen = true;
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    return WindowResult::ok;
+}
+
+bool setSwapInterval(int interval) {
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
 void closeWindow(bool restoreDisplayMode) {
     closeFrameLog(frameLog);
-    if (restoreDisplayMode && displayModeChanged) {
+    if (restoreDisplayMode && windowFullScreen) {
         SDL_SetWindowFullscreen(window, 0);
+        windowFullScreen = false;
+        reportDisplayMode(0, 0);
         SDL_ShowCursor(SDL_ENABLE);
     }
     if (context != nullptr) {
@@ -276,7 +339,8 @@ void exitNow(int status) {
 } // namespace
 
 const PlatformBackend& sdlPlatform() {
-    static const PlatformBackend backend{openWindow, closeWindow, peekMessage, postQuit, messageBox,
-                                         clock,      sleep,       swap,        exitNow,  nullptr};
+    static const PlatformBackend backend{openWindow,  changeWindow, setSwapInterval, closeWindow,
+                                         peekMessage, postQuit,     messageBox,      clock,
+                                         sleep,       swap,         exitNow,         nullptr};
     return backend;
 }

@@ -89,6 +89,9 @@ void writeStartupReport(StartupTimings& timings) {
     for (const FileLoadCount& file : timings.fileLoads) {
         std::fprintf(report, "load %s %d\n", file.fileName.c_str(), file.loads);
     }
+    if (!timings.swapInterval.empty()) {
+        std::fprintf(report, "swap_interval_0 %s\n", timings.swapInterval.c_str());
+    }
     std::fprintf(report, "first_frame_wall_clock_us %lld\n", static_cast<long long>(wallMicros));
     std::fclose(report);
 }

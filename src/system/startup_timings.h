@@ -36,6 +36,9 @@ struct StartupTimings {
     std::array<std::int64_t, static_cast<int>(StartupStep::count)> stepMicros{};
     std::array<std::uint64_t, static_cast<int>(LoadWork::count)> loadMicros{};
     std::vector<FileLoadCount> fileLoads; // in first-load order
+    // The driver's answer to the request for no vertical-blank wait: "accepted", "refused", or
+    // empty before the window exists.
+    std::string swapInterval;
     bool reported = false;
 };
 

@@ -6,20 +6,21 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <string>
+
 namespace {
 
-// The mode actually set at start-up, which the shut-down restores whatever the settings screen
-// changed since (restoring by the current flag would leave the display changed).
-bool startedFullScreen = false;
+// Whether the window is full screen now: set at start-up and by every change Apply makes. The
+// orderly shut-down leaves full screen by it.
+bool windowFullScreen = false;
+bool swapIntervalTaken = false;
 
-void setInitialGlState() {
-    glViewport(0, 0, gameSettings.screenWidth, gameSettings.screenHeight);
+// The whole GL state of the game, for a window of this size; set again after every change of size.
+void setInitialGlState(int width, int height) {
+    glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0,
-                   static_cast<double>(gameSettings.screenWidth) /
-                       static_cast<double>(gameSettings.screenHeight),
-                   0.1, 100.0);
+    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 0.1, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
@@ -60,12 +61,31 @@ void createGameWindow() {
         showMessageBox(failureText(result), "ERROR", icon);
         exitProcess(1);
     }
-    startedFullScreen = gameSettings.fullScreen;
-    setInitialGlState();
+    windowFullScreen = gameSettings.fullScreen;
+    // The frame is paced by the 16 ms sleep alone: a swap that also waited for the vertical blank
+    // would make frames judder between one and two refreshes.
+    swapIntervalTaken = setPlatformSwapInterval(0);
+    setInitialGlState(gameSettings.screenWidth, gameSettings.screenHeight);
+}
+
+bool changeGameWindow(bool fullScreen, int width, int height) {
+    if (changePlatformWindow(width, height, fullScreen) != WindowResult::ok) {
+        const std::string text =
+            "The display cannot show " + std::to_string(width) + "x" + std::to_string(height) + ".";
+        showMessageBox(text.c_str(), "ERROR", BoxIcon::stop);
+        return false;
+    }
+    windowFullScreen = fullScreen;
+    setInitialGlState(width, height);
+    return true;
+}
+
+bool swapIntervalAccepted() {
+    return swapIntervalTaken;
 }
 
 void destroyGameWindow() {
-    closePlatformWindow(startedFullScreen);
+    closePlatformWindow(windowFullScreen);
 }
 
 void windowProc(const WindowMessage& message) {

@@ -8,7 +8,17 @@
 // cannot take the mode, or a window or context that cannot be made, ends the program with status 1.
 void createGameWindow();
 
-// Called once by the orderly shut-down: restores the display mode set at start-up, releases the
+// Called by the settings screen's Apply when the full-screen flag or the size changed: the display
+// mode and the window change at once (a normal window of that size for full screen off) and the
+// GL state is set up again for the new size; textures and sounds stay. A mode the display cannot
+// take shows "The display cannot show WIDTHxHEIGHT." and changes nothing: false then.
+bool changeGameWindow(bool fullScreen, int width, int height);
+
+// Whether the driver took createGameWindow's request for no vertical-blank wait (the start-up
+// report tells it; a refusal is harmless).
+bool swapIntervalAccepted();
+
+// Called once by the orderly shut-down: leaves full screen if the window is in it, releases the
 // context and the window.
 void destroyGameWindow();
 

@@ -164,7 +164,7 @@ TEST_F(MenuLoopTest, ChoosingExitDrawsOneFrameOfBackgroundThenShutsDown) {
             pressKey(platform, vkReturn);
         }
     };
-    runToEnd();
+    EXPECT_EQ(runToEnd(), 0) << "a shell reads any other status as a failure";
     EXPECT_EQ(fake->swaps, 4u) << "Up, Enter on Exit, then one frame of the exit screen";
     EXPECT_EQ(lastFrame, std::vector<std::uint32_t>{state->menu.background.texture});
     EXPECT_FALSE(fake->windowOpen);

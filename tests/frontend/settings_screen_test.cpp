@@ -399,6 +399,61 @@ TEST_F(SettingsScreenTest, ApplyTakesTheEditsAndReturnsToPlay) {
     EXPECT_EQ(gameSettings.effectsVolume, 0);
 }
 
+TEST_F(SettingsScreenTest, ApplyChangesTheDisplayAtOnceWhenItsSettingsChanged) {
+    struct Case {
+        const char* name;
+        bool fullScreen;
+        std::int32_t height;
+        std::vector<FakePlatform::WindowChange> expected;
+    };
+    const Case cases[] = {
+        {"only the volumes", true, 600, {}},
+        {"the resolution", true, 768, {{1024, 768, true}}},
+        {"full screen off", false, 600, {{800, 600, false}}},
+        {"both", false, 800, {{1280, 800, false}}},
+    };
+    for (const Case& c : cases) {
+        FakePlatform& fake = installFakePlatform();
+        gameSettings = GameSettings{50, 50, true, 600, 800};
+        resetMenuState(*state, 1, rowApply);
+        menu().editFullScreen = c.fullScreen;
+        menu().editHeight = c.height;
+        menu().editMusicVolume = 25;
+        runMenuFrame(*state, {vkReturn});
+        ASSERT_EQ(fake.windowChanges.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(fake.windowChanges[i].width, c.expected[i].width) << c.name;
+            EXPECT_EQ(fake.windowChanges[i].height, c.expected[i].height) << c.name;
+            EXPECT_EQ(fake.windowChanges[i].fullScreen, c.expected[i].fullScreen) << c.name;
+        }
+        EXPECT_EQ(gameSettings.fullScreen, c.fullScreen) << c.name;
+        EXPECT_EQ(gameSettings.screenHeight, c.height) << c.name;
+        EXPECT_EQ(gameSettings.musicVolume, 25) << c.name;
+        EXPECT_TRUE(fake.boxes.empty()) << c.name;
+    }
+}
+
+TEST_F(SettingsScreenTest, AModeTheDisplayRefusesKeepsTheDisplaySettingsOnly) {
+    FakePlatform& fake = installFakePlatform();
+    fake.changeResult = WindowResult::displayModeRefused;
+    menu().editHeight = 1024;
+    menu().editMusicVolume = 75;
+    menu().editName = "VIRUS";
+    loop().menuSelection = rowApply;
+    runMenuFrame(*state, {vkReturn});
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_EQ(fake.boxes[0].text, "The display cannot show 1280x1024.");
+    EXPECT_TRUE(gameSettings.fullScreen);
+    EXPECT_EQ(gameSettings.screenWidth, 800);
+    EXPECT_EQ(gameSettings.screenHeight, 600);
+    EXPECT_EQ(gameSettings.musicVolume, 75);
+    EXPECT_EQ(menu().playerName, "VIRUS");
+    // Back on the screen, the rows show the mode still in use.
+    EXPECT_TRUE(menu().editFullScreen);
+    EXPECT_EQ(menu().editHeight, 600);
+    EXPECT_EQ(loop().menuScreen, 0);
+}
+
 TEST_F(SettingsScreenTest, ApplyChangesTheVolumesAtOnce) {
     const SoundClip& music = menu().background.sounds[0];
     const SoundClip& effect = effectClip();

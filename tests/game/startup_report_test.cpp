@@ -29,6 +29,7 @@ struct StartupReport {
     int totalLines = 0;
     std::map<std::string, int> loads;
     long long wallClock = 0;
+    std::string swapInterval;
 };
 
 StartupReport readReport(const fs::path& path) {
@@ -55,6 +56,8 @@ StartupReport readReport(const fs::path& path) {
             report.loads[name] = count;
         } else if (key == "first_frame_wall_clock_us") {
             fields >> report.wallClock;
+        } else if (key == "swap_interval_0") {
+            fields >> report.swapInterval;
         }
     }
     return report;
@@ -173,6 +176,16 @@ TEST_F(StartupReportTest, ReportIsWrittenOnceAndLoadsAfterItAreNotCounted) {
     loadTexture("qor_back.png");
     EXPECT_EQ(timings.fileLoads.size(), before);
     EXPECT_EQ(timings.loadMicros[static_cast<int>(LoadWork::pictureDecode)], decodeBefore);
+}
+
+TEST_F(StartupReportTest, TellsWhetherTheDriverTookTheRequestForNoVerticalBlankWait) {
+    for (const bool accepted : {false, true}) {
+        fake->swapIntervalAccepted = accepted;
+        runFrames(1);
+        EXPECT_EQ(readReport(reportPath).swapInterval, accepted ? "accepted" : "refused");
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -72,6 +72,22 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     return makeOffscreenContext() ? WindowResult::ok : WindowResult::contextFailed;
 }
 
+WindowResult changeWindow(int width, int height, bool fullScreen) {
+    fake.windowChanges.push_back({width, height, fullScreen});
+    if (fullScreen && fake.changeResult != WindowResult::ok) {
+        return fake.changeResult;
+    }
+    fake.windowWidth = width;
+    fake.windowHeight = height;
+    fake.windowFullScreen = fullScreen;
+    return WindowResult::ok;
+}
+
+bool setSwapInterval(int interval) {
+    fake.swapIntervals.push_back(interval);
+    return fake.swapIntervalAccepted;
+}
+
 void closeWindow(bool restoreDisplayMode) {
     fake.windowOpen = false;
     fake.displayRestored = restoreDisplayMode;
@@ -130,8 +146,9 @@ void recordDrawCall(const DrawRecord& record) {
     }
 }
 
-const PlatformBackend fakeBackend{openWindow, closeWindow, peekMessage, postQuit, messageBox,
-                                  clock,      sleep,       swap,        exitNow,  recordDrawCall};
+const PlatformBackend fakeBackend{openWindow,  changeWindow, setSwapInterval, closeWindow,
+                                  peekMessage, postQuit,     messageBox,      clock,
+                                  sleep,       swap,         exitNow,         recordDrawCall};
 
 } // namespace
 

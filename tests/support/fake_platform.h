@@ -45,6 +45,18 @@ struct FakePlatform {
     bool windowFullScreen = false;
     bool windowOpen = false;
     bool displayRestored = false;
+    // What changeWindow answers for full screen (a display that cannot take the mode refuses);
+    // each change asked for, in order.
+    WindowResult changeResult = WindowResult::ok;
+    struct WindowChange {
+        int width;
+        int height;
+        bool fullScreen;
+    };
+    std::vector<WindowChange> windowChanges;
+    // The swap intervals asked for, and what the fake driver answers.
+    std::vector<int> swapIntervals;
+    bool swapIntervalAccepted = false;
     // Called after each buffer swap, with the draw log of that frame; script keys here.
     std::function<void(FakePlatform&)> onSwap;
     // Called when a message box is shown (after it is recorded).

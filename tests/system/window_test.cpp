@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -85,18 +86,71 @@ TEST_F(WindowTest, WindowHasTheConfiguredSizeAndTheFixedGlState) {
     EXPECT_NEAR(alphaRef, 0.1f, 1e-6);
 }
 
-TEST_F(WindowTest, ShutDownRestoresTheModeSetAtStartUp) {
+TEST_F(WindowTest, CreationAsksForNoVerticalBlankWait) {
+    for (const bool accepted : {false, true}) {
+        fake = &installFakePlatform();
+        fake->swapIntervalAccepted = accepted;
+        createGameWindow();
+        EXPECT_EQ(fake->swapIntervals, std::vector<int>{0});
+        EXPECT_EQ(swapIntervalAccepted(), accepted);
+    }
+}
+
+TEST_F(WindowTest, AChangeTakesTheNewSizeAndSetsTheGlStateUpAgain) {
     createGameWindow();
-    gameSettings.fullScreen = false; // changed on the settings screen meanwhile
+    glMatrixMode(GL_PROJECTION); // whatever a frame left behind
+    ASSERT_TRUE(changeGameWindow(true, 1280, 1024));
+    ASSERT_EQ(fake->windowChanges.size(), 1u);
+    EXPECT_EQ(fake->windowChanges[0].width, 1280);
+    EXPECT_EQ(fake->windowChanges[0].height, 1024);
+    EXPECT_TRUE(fake->windowChanges[0].fullScreen);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1280);
+    EXPECT_EQ(viewport[3], 1024);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    EXPECT_NEAR(projection[0], f / 1.25, 1e-5) << "5:4 now";
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_TRUE(fake->boxes.empty());
+}
+
+TEST_F(WindowTest, AModeTheDisplayCannotShowChangesNothing) {
+    createGameWindow();
+    fake->changeResult = WindowResult::displayModeRefused;
+    EXPECT_FALSE(changeGameWindow(true, 1280, 1024));
+    ASSERT_EQ(fake->boxes.size(), 1u);
+    EXPECT_EQ(fake->boxes[0].text, "The display cannot show 1280x1024.");
+    EXPECT_EQ(fake->boxes[0].caption, "ERROR");
+    EXPECT_EQ(fake->boxes[0].icon, BoxIcon::stop);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+}
+
+TEST_F(WindowTest, ShutDownLeavesFullScreenWhenTheWindowIsInIt) {
+    createGameWindow();
+    gameSettings.fullScreen = false; // an edit that was never applied
     destroyGameWindow();
     EXPECT_TRUE(fake->displayRestored);
 
     fake = &installFakePlatform();
-    gameSettings.fullScreen = false;
-    createGameWindow();
     gameSettings.fullScreen = true;
+    createGameWindow();
+    ASSERT_TRUE(changeGameWindow(false, 800, 600)); // Apply took full screen away
     destroyGameWindow();
     EXPECT_FALSE(fake->displayRestored);
+
+    fake = &installFakePlatform();
+    gameSettings.fullScreen = false;
+    createGameWindow();
+    ASSERT_TRUE(changeGameWindow(true, 1024, 768));
+    destroyGameWindow();
+    EXPECT_TRUE(fake->displayRestored);
 }
 
 TEST_F(WindowTest, WindowProcKeepsKeyStateAndTurnsCloseIntoQuit) {
