@@ -10,7 +10,9 @@ packages=(
     espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev
     clang-14 libclang-rt-14-dev
+    libx11-dev libxrandr-dev
     xvfb xauth xfonts-base xdotool x11-utils imagemagick
+    xserver-xorg-core xserver-xorg-video-dummy openbox x11-xserver-utils
     desktop-file-utils groff-base man-db
 )
 
