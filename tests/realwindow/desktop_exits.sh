@@ -18,10 +18,9 @@ start_desktop desktop
 # start_game PROGRAM MODE: the program from the desktop, its window up and drawn, the display at
 # MODE; GAME_WINDOW is its window.
 start_game() {
-    start_program "$1"
+    start_ready "$1"
     GAME_WINDOW=$(find_window Hemorune) || fail "$1: no window"
-    wait_mode "$2" 20 || fail "$1: the display shows $(display_mode), not $2"
-    wait_first_frame
+    [ "$(display_mode)" = "$2" ] || fail "$1: the display shows $(display_mode), not $2"
 }
 
 # into_play MODE: Enter on Play; the game's mode stays.

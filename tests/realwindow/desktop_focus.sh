@@ -15,10 +15,9 @@ FRAME_FLOOR=30
 require_xorg
 start_desktop desktop
 frame_log="$WORK_DIR/frames.log"
-HEMORUNE_FRAME_LOG="$frame_log" start_program hemorune
+HEMORUNE_FRAME_LOG="$frame_log" start_ready hemorune
 game=$(find_window Hemorune) || fail "no window"
-wait_mode 800x600 20 || fail "the display shows $(display_mode), not 800x600"
-wait_first_frame
+[ "$(display_mode)" = 800x600 ] || fail "the display shows $(display_mode), not 800x600"
 hold Return 0.3
 
 # expect_game_kept WHEN: full screen, normal state, 800x600.

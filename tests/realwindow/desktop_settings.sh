@@ -69,10 +69,9 @@ expect_window() {
 }
 
 start_desktop desktop
-start_program hemorune
+start_ready hemorune
 game=$(find_window Hemorune) || fail "no window"
-wait_mode 800x600 20 || fail "the display shows $(display_mode), not 800x600"
-wait_first_frame
+[ "$(display_mode)" = 800x600 ] || fail "the display shows $(display_mode), not 800x600"
 before=$(corner_colours "$(screenshot menu800)" 800 600)
 
 apply_settings Down Right
@@ -113,10 +112,9 @@ stop_all
 
 start_desktop desktop-without-1280x1024
 xrandr --current | grep -q '^ *1280x1024 ' && fail "this server should not offer 1280x1024"
-start_program hemorune
+start_ready hemorune
 game=$(find_window Hemorune) || fail "no window"
-wait_mode 800x600 20 || fail "the display shows $(display_mode), not 800x600"
-wait_first_frame
+[ "$(display_mode)" = 800x600 ] || fail "the display shows $(display_mode), not 800x600"
 apply_settings Down Right Right
 box=$(wait_client ERROR 10) || fail "Apply with 1280x1024: no box"
 grep -q "ERROR: The display cannot show 1280x1024." "$WORK_DIR/program.log" ||

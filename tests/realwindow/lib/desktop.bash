@@ -124,3 +124,18 @@ wait_no_guardian() {
     done
     return 1
 }
+
+# start_ready PROGRAM: starts the program with its start-up report on and waits (up to 60 s) until
+# the report says the first menu frame is shown. Keys typed while it still loads would come to it
+# as one pump's press and release, and a menu would never see them.
+start_ready() {
+    local report="$WORK_DIR/startup.$1.txt"
+    rm -f "$report"
+    HEMORUNE_STARTUP_REPORT="$report" start_program "$1"
+    for _ in $(seq 600); do
+        grep -q '^first_frame_wall_clock_us' "$report" 2>/dev/null && return 0
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$1 ended during start-up"
+        sleep 0.1
+    done
+    fail "$1 showed no menu frame within a minute"
+}
