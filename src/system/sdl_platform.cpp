@@ -1,5 +1,6 @@
 // The SDL2 backend of the platform seam: the real window, GL context, keyboard, boxes and clock.
 #include "system/frame_log.h"
+#include "system/gamepad.h"
 #include "system/key_state.h"
 #include "system/platform.h"
 #include "system/steady_clock.h"
@@ -16,7 +17,8 @@ SDL_GLContext context = nullptr;
 bool displayModeChanged = false;
 bool quitPosted = false;
 std::uint32_t quitCode = 0;
-FrameLog frameLog; // in use when HEMORUNE_FRAME_LOG names a file
+FrameLog frameLog;     // in use when HEMORUNE_FRAME_LOG names a file
+KeySources keySources; // the keyboard and the gamepads, merged into one keyboard
 
 void ensureSdl(Uint32 subsystem) {
     if (SDL_WasInit(subsystem) == 0) {
@@ -141,6 +143,7 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return failWith(WindowResult::windowFailed);
     }
+    startGamepads();
     SDL_DisplayMode mode{};
     if (fullScreen && !findDisplayMode(width, height, mode)) {
         // SDL's last error may be an older one here, so the reason is said plainly.
@@ -184,6 +187,7 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
 
 void closeWindow(bool restoreDisplayMode) {
     closeFrameLog(frameLog);
+    stopGamepads(keySources);
     if (restoreDisplayMode && displayModeChanged) {
         SDL_SetWindowFullscreen(window, 0);
         SDL_ShowCursor(SDL_ENABLE);
@@ -200,24 +204,40 @@ void closeWindow(bool restoreDisplayMode) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A keyboard key or a controller or window event, handed to keySources.
+void takeEvent(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
+        takePadEvent(keySources, event, SDL_GetTicks());
+        return;
+    }
+    const int code = virtualKeyOf(event.key.keysym.sym);
+    if (code < 0 || isSystemKey(event.key, code)) {
+        return;
+    }
+    const MessageKind kind = event.type == SDL_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp;
+    takeKeyboardKey(keySources, kind, code);
+}
+
 bool peekMessage(WindowMessage& message) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        // One event may give several key messages (a pad let go of at once): they all go out
+        // before the next event is taken.
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        for (;;) {
+            if (takeSourceMessage(keySources, message)) {
+                return true;
+            }
+            if (SDL_PollEvent(&event) == 0) {
+                break;
+            }
             if (event.type == SDL_QUIT) {
                 message = WindowMessage{MessageKind::close, 0};
                 return true;
             }
-            if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
-                continue;
-            }
-            const int code = virtualKeyOf(event.key.keysym.sym);
-            if (code < 0 || isSystemKey(event.key, code)) {
-                continue;
-            }
-            const MessageKind kind =
-                event.type == SDL_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp;
-            message = WindowMessage{kind, static_cast<std::uint32_t>(code)};
+            takeEvent(event);
+        }
+        repeatHeldDirection(keySources, SDL_GetTicks());
+        if (takeSourceMessage(keySources, message)) {
             return true;
         }
     }
@@ -268,6 +288,10 @@ void swap() {
     }
 }
 
+void loopChanged(ActiveLoop loop) {
+    changePadLoop(keySources, loop);
+}
+
 void exitNow(int status) {
     closeFrameLog(frameLog);
     std::exit(status);
@@ -276,7 +300,8 @@ void exitNow(int status) {
 } // namespace
 
 const PlatformBackend& sdlPlatform() {
-    static const PlatformBackend backend{openWindow, closeWindow, peekMessage, postQuit, messageBox,
-                                         clock,      sleep,       swap,        exitNow,  nullptr};
+    static const PlatformBackend backend{openWindow, closeWindow, peekMessage, postQuit,
+                                         messageBox, clock,       sleep,       swap,
+                                         exitNow,    nullptr,     loopChanged};
     return backend;
 }

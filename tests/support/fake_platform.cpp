@@ -130,8 +130,13 @@ void recordDrawCall(const DrawRecord& record) {
     }
 }
 
-const PlatformBackend fakeBackend{openWindow, closeWindow, peekMessage, postQuit, messageBox,
-                                  clock,      sleep,       swap,        exitNow,  recordDrawCall};
+void loopChanged(ActiveLoop loop) {
+    fake.loopsAnnounced.push_back(loop);
+}
+
+const PlatformBackend fakeBackend{openWindow, closeWindow,    peekMessage, postQuit,
+                                  messageBox, clock,          sleep,       swap,
+                                  exitNow,    recordDrawCall, loopChanged};
 
 } // namespace
 

@@ -45,6 +45,8 @@ struct FakePlatform {
     bool windowFullScreen = false;
     bool windowOpen = false;
     bool displayRestored = false;
+    // Every loop the program announced taking over, in order.
+    std::vector<ActiveLoop> loopsAnnounced;
     // Called after each buffer swap, with the draw log of that frame; script keys here.
     std::function<void(FakePlatform&)> onSwap;
     // Called when a message box is shown (after it is recorded).
