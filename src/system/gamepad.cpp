@@ -327,12 +327,14 @@ void startGamepads() {
 }
 
 void stopGamepads(KeySources& sources) {
+    letGoOfEverything(sources); // a window opened again later finds no key held by a closed pad
     for (PadSlot& pad : sources.pads) {
         if (pad.controller != nullptr) {
             SDL_GameControllerClose(pad.controller);
         }
         pad = PadSlot{};
     }
-    sources.repeatKey = 0;
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
 }

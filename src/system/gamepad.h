@@ -86,5 +86,6 @@ bool takeSourceMessage(KeySources& sources, WindowMessage& message);
 // SDL_GAMECONTROLLERCONFIG and "gamecontrollerdb.txt" from the working directory; buttons are
 // taken by position, whatever is printed on them. SDL then reports every pad as added.
 void startGamepads();
-// Called when the window closes: every pad closed, the subsystem shut.
+// Called when the window closes: every key a pad holds let go of, every pad closed, the
+// subsystem shut.
 void stopGamepads(KeySources& sources);
