@@ -119,7 +119,8 @@ void moveAxis(KeySources& sources, PadSlot& pad, int axis, int value, std::uint3
     default:
         return;
     }
-    // Across the middle in one step: the side left goes up before the other goes down.
+    // Across the middle in one step: the side the stick leaves comes up before the other goes
+    // down.
     const bool positiveNow = pressedAlong(pad.pressed[positive], value);
     const bool negativeNow = negative >= 0 && pressedAlong(pad.pressed[negative], -value);
     if (!positiveNow) {
