@@ -73,13 +73,15 @@ void sleep(std::uint32_t milliseconds) {
     virtualNow += milliseconds;
 }
 void swap() {}
+void loopChanged(ActiveLoop) {}
 void exitNow(int status) {
     std::fprintf(stderr, "bench_frame: the game ended the process with status %d\n", status);
     std::exit(status);
 }
 const PlatformBackend benchBackend{openWindow,  openWindow, setSwapInterval, closeWindow,
                                    peekMessage, postQuit,   messageBox,      clock,
-                                   sleep,       swap,       exitNow,         nullptr};
+                                   sleep,       swap,       exitNow,         nullptr,
+                                   loopChanged};
 
 void setKey(int key, bool down) {
     keyState[key] = down ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "media/sound.h"
 #include "system/frame_pacing.h"
 #include "system/key_state.h"
+#include "system/platform.h"
 #include "system/screen_shake.h"
 #include "system/startup_timings.h"
 #include "system/window.h"
@@ -140,6 +141,7 @@ int shutDownStatus(const LoopState& loop) {
 int runProgram(GameState& state) {
     startUp(state);
     for (;;) {
+        announceLoop(ActiveLoop::menu);
         startMenuMusic(state);
         do {
             if (!runMenuIteration(state)) {
@@ -148,6 +150,7 @@ int runProgram(GameState& state) {
             }
         } while (!menuStartsGame(state));
         startOrResumeGame(state);
+        announceLoop(ActiveLoop::game);
         while (state.loop.leaveGame == 0) {
             runGameIteration(state);
         }

@@ -60,6 +60,10 @@ void exitProcess(int status) {
     std::_Exit(status); // a backend's exit never returns; this only satisfies [[noreturn]]
 }
 
+void announceLoop(ActiveLoop loop) {
+    activeBackend()->loopChanged(loop);
+}
+
 bool drawLogEnabled() {
     return activeBackend()->recordDraw != nullptr;
 }

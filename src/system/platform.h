@@ -13,6 +13,9 @@ struct WindowMessage {
     std::uint32_t wParam = 0;
 };
 
+// The loop that has the player: the gamepads' buttons stand for other keys in each.
+enum class ActiveLoop { menu, game };
+
 enum class BoxIcon { exclamation, stop, information, error };
 
 enum class WindowResult { ok, displayModeRefused, windowFailed, contextFailed, activateFailed };
@@ -40,6 +43,7 @@ struct PlatformBackend {
     void (*swap)();
     void (*exit)(int status);                     // must not return
     void (*recordDraw)(const DrawRecord& record); // null: no draw log
+    void (*loopChanged)(ActiveLoop loop);
 };
 
 // Called by the entry point (SDL) or a test (fake) before anything else.
@@ -70,6 +74,8 @@ void sleepFor(std::uint32_t milliseconds);
 void swapFrameBuffers();
 // Ends the process at once with this status (no shut-down steps).
 [[noreturn]] void exitProcess(int status);
+// Called by the outer loop when the menu loop or the game loop takes over.
+void announceLoop(ActiveLoop loop);
 // True while a test has the draw log on; drawing code then reports what it draws.
 bool drawLogEnabled();
 void recordDraw(const DrawRecord& record);

@@ -1,6 +1,7 @@
 // The SDL2 backend of the platform seam: the real window, GL context, keyboard, boxes and clock.
 #include "system/display_guardian.h"
 #include "system/frame_log.h"
+#include "system/gamepad.h"
 #include "system/key_state.h"
 #include "system/platform.h"
 #include "system/steady_clock.h"
@@ -18,7 +19,8 @@ SDL_GLContext context = nullptr;
 bool windowFullScreen = false;
 bool quitPosted = false;
 std::uint32_t quitCode = 0;
-FrameLog frameLog; // in use when HEMORUNE_FRAME_LOG names a file
+FrameLog frameLog;     // in use when HEMORUNE_FRAME_LOG names a file
+KeySources keySources; // the keyboard and the gamepads, merged into one keyboard
 
 // Set before SDL starts anything. SIGINT, SIGTERM and SIGHUP keep their default action (SDL would
 // turn them into a window close, which in play only goes back to the menu). A full-screen window
@@ -159,6 +161,7 @@ WindowResult openWindow(int width, int height, bool fullScreen) {
     if (initSdl(SDL_INIT_VIDEO) != 0) {
         return failWith(WindowResult::windowFailed);
     }
+    startGamepads();
     SDL_DisplayMode mode{};
     if (fullScreen && !findDisplayMode(0, width, height, mode)) {
         // SDL's last error may be an older one here, so the reason is said plainly.
@@ -245,6 +248,7 @@ bool setSwapInterval(int interval) {
 
 void closeWindow(bool restoreDisplayMode) {
     closeFrameLog(frameLog);
+    stopGamepads(keySources);
     if (restoreDisplayMode && windowFullScreen) {
         SDL_SetWindowFullscreen(window, 0);
         windowFullScreen = false;
@@ -263,24 +267,40 @@ void closeWindow(bool restoreDisplayMode) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A keyboard key or a controller or window event, handed to keySources.
+void takeEvent(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
+        takePadEvent(keySources, event, SDL_GetTicks());
+        return;
+    }
+    const int code = virtualKeyOf(event.key.keysym.sym);
+    if (code < 0 || isSystemKey(event.key, code)) {
+        return;
+    }
+    const MessageKind kind = event.type == SDL_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp;
+    takeKeyboardKey(keySources, kind, code);
+}
+
 bool peekMessage(WindowMessage& message) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        // One event may give several key messages (a pad let go of at once): they all go out
+        // before the next event is taken.
         SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
+        for (;;) {
+            if (takeSourceMessage(keySources, message)) {
+                return true;
+            }
+            if (SDL_PollEvent(&event) == 0) {
+                break;
+            }
             if (event.type == SDL_QUIT) {
                 message = WindowMessage{MessageKind::close, 0};
                 return true;
             }
-            if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
-                continue;
-            }
-            const int code = virtualKeyOf(event.key.keysym.sym);
-            if (code < 0 || isSystemKey(event.key, code)) {
-                continue;
-            }
-            const MessageKind kind =
-                event.type == SDL_KEYDOWN ? MessageKind::keyDown : MessageKind::keyUp;
-            message = WindowMessage{kind, static_cast<std::uint32_t>(code)};
+            takeEvent(event);
+        }
+        repeatHeldDirection(keySources, SDL_GetTicks());
+        if (takeSourceMessage(keySources, message)) {
             return true;
         }
     }
@@ -331,6 +351,10 @@ void swap() {
     }
 }
 
+void loopChanged(ActiveLoop loop) {
+    changePadLoop(keySources, loop);
+}
+
 void exitNow(int status) {
     closeFrameLog(frameLog);
     std::exit(status);
@@ -341,6 +365,7 @@ void exitNow(int status) {
 const PlatformBackend& sdlPlatform() {
     static const PlatformBackend backend{openWindow,  changeWindow, setSwapInterval, closeWindow,
                                          peekMessage, postQuit,     messageBox,      clock,
-                                         sleep,       swap,         exitNow,         nullptr};
+                                         sleep,       swap,         exitNow,         nullptr,
+                                         loopChanged};
     return backend;
 }

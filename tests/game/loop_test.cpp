@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -129,6 +130,31 @@ TEST_F(LoopTest, CloseDuringPlayReturnsToTheMenuWithTheGameKept) {
     EXPECT_EQ(runToEnd(), 0);
     EXPECT_EQ(phase, 3);
     EXPECT_TRUE(state->loop.gameInProgress) << "the game can be resumed";
+}
+
+// The backend hears of every hand-over between the loops (the gamepads' buttons follow it).
+TEST_F(LoopTest, EachLoopAnnouncesItselfWhenItTakesOver) {
+    int phase = 0;
+    fake->onSwap = [&](FakePlatform& platform) {
+        if (phase == 0 && platform.swaps == 2) {
+            pressKey(platform, vkReturn);
+            phase = 1;
+        } else if (phase == 1 && state->loop.gameInProgress) {
+            closeWindow(platform); // during play: back to the menu
+            phase = 2;
+        } else if (phase == 2 && state->loop.leaveGame == 1) {
+            pressKey(platform, vkReturn); // resume
+            phase = 3;
+        } else if (phase == 3 && state->loop.leaveGame == 0) {
+            pressKey(platform, vkEscape);
+            phase = 4;
+        }
+    };
+    EXPECT_EQ(runToEnd(), 1);
+    EXPECT_EQ(phase, 4);
+    const std::vector<ActiveLoop> expected{ActiveLoop::menu, ActiveLoop::game, ActiveLoop::menu,
+                                           ActiveLoop::game};
+    EXPECT_EQ(fake->loopsAnnounced, expected);
 }
 
 TEST_F(LoopTest, GameLoopDrawsOnlyWhenTheQueueIsEmpty) {

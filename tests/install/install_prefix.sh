@@ -104,7 +104,7 @@ $(diff <(echo "$expected") <(echo "$actual"))"
 
     local man=$PREFIX/share/man
     [ -f "$man/man6/hemorune.6" ] || fail "no manual page"
-    groff -man -Tutf8 -ww -z "$man/man6/hemorune.6" 2>"$WORK_DIR/groff.log"
+    groff -t -man -Tutf8 -ww -z "$man/man6/hemorune.6" 2>"$WORK_DIR/groff.log"
     [ -s "$WORK_DIR/groff.log" ] && { cat "$WORK_DIR/groff.log" >&2; fail "groff warns"; }
     local page section
     for page in hemorune hemorune-wide; do

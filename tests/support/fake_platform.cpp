@@ -146,9 +146,14 @@ void recordDrawCall(const DrawRecord& record) {
     }
 }
 
+void loopChanged(ActiveLoop loop) {
+    fake.loopsAnnounced.push_back(loop);
+}
+
 const PlatformBackend fakeBackend{openWindow,  changeWindow, setSwapInterval, closeWindow,
                                   peekMessage, postQuit,     messageBox,      clock,
-                                  sleep,       swap,         exitNow,         recordDrawCall};
+                                  sleep,       swap,         exitNow,         recordDrawCall,
+                                  loopChanged};
 
 } // namespace
 

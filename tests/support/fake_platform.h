@@ -57,6 +57,8 @@ struct FakePlatform {
     // The swap intervals asked for, and what the fake driver answers.
     std::vector<int> swapIntervals;
     bool swapIntervalAccepted = false;
+    // Every loop the program announced taking over, in order.
+    std::vector<ActiveLoop> loopsAnnounced;
     // Called after each buffer swap, with the draw log of that frame; script keys here.
     std::function<void(FakePlatform&)> onSwap;
     // Called when a message box is shown (after it is recorded).

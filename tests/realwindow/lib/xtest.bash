@@ -195,16 +195,18 @@ use_fresh_run_dir() {
     RUN_DIR="$WORK_DIR/run"
 }
 
-# start_recorded_program NAME: as start_program, with everything the program plays written to
-# $RECORDING by OpenAL Soft's wave writer (mono, 16 bits, 22050 Hz), which keeps pace with the
-# clock, so a size of the file marks a moment (sound_mark).
+# start_recorded_program NAME [VARIABLE=VALUE...]: as start_program, with everything the program
+# plays written to $RECORDING by OpenAL Soft's wave writer (mono, 16 bits, 22050 Hz), which keeps
+# pace with the clock, so a size of the file marks a moment (sound_mark). The variables are set
+# for the program alone.
 RECORDING=""
 start_recorded_program() {
     RECORDING="$WORK_DIR/sound.$1.wav"
     rm -f "$RECORDING"
     printf '[general]\nchannels=mono\nsample-type=int16\nfrequency=22050\n[wave]\nfile=%s\n' \
         "$RECORDING" >"$WORK_DIR/alsoft.conf"
-    (cd "$RUN_DIR" && ALSOFT_DRIVERS=wave ALSOFT_CONF="$WORK_DIR/alsoft.conf" exec setsid "./$1") \
+    (cd "$RUN_DIR" && ALSOFT_DRIVERS=wave ALSOFT_CONF="$WORK_DIR/alsoft.conf" \
+        exec setsid env "${@:2}" "./$1") \
         >"$WORK_DIR/program.log" 2>&1 &
     PROGRAM_PID=$!
 }
