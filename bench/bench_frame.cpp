@@ -18,9 +18,7 @@
 // A third benchmark times what the frame log (HEMORUNE_FRAME_LOG) adds to a frame.
 // Timed on the thread's CPU clock (the copy of the start state is not timed). Counters:
 // us_per_frame, and budget_pct, the share of the 16 ms frame.
-#include "enemies/bonuses.h"
-#include "game/game_frame.h"
-#include "game/main_loop.h"
+#include "heavy_scene.h"
 #include "media/sound.h"
 #include "system/frame_log.h"
 #include "system/frame_pacing.h"
@@ -46,138 +44,14 @@ std::array<GameObject, 1> staticRecord{};
 
 namespace {
 
-constexpr std::uint32_t frameMilliseconds = 16;
 constexpr double budgetMicroseconds = 16000.0;
 
-// A platform without window, drawing log or sleeping: a virtual clock the benchmark moves.
-std::uint32_t virtualNow = 1000;
-
-WindowResult openWindow(int, int, bool) {
-    return WindowResult::ok;
-}
-bool setSwapInterval(int) {
-    return false;
-}
-void closeWindow(bool) {}
-bool peekMessage(WindowMessage&) {
-    return false;
-}
-void postQuit(std::uint32_t) {}
-void messageBox(const char* text, const char* caption, BoxIcon) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-}
-std::uint32_t clock() {
-    return virtualNow;
-}
-void sleep(std::uint32_t milliseconds) {
-    virtualNow += milliseconds;
-}
-void swap() {}
-void loopChanged(ActiveLoop) {}
-void exitNow(int status) {
-    std::fprintf(stderr, "bench_frame: the game ended the process with status %d\n", status);
-    std::exit(status);
-}
-const PlatformBackend benchBackend{openWindow,  openWindow, setSwapInterval, closeWindow,
-                                   peekMessage, postQuit,   messageBox,      clock,
-                                   sleep,       swap,       exitNow,         nullptr,
-                                   loopChanged};
-
-void setKey(int key, bool down) {
-    keyState[key] = down ? 1 : 0;
-}
-
-// Fires standing still, reloads when empty, steers under the lowest white cell.
-void steer(const GameState& state) {
-    const GameObject& player = state.world.player;
-    float target = player.x;
-    float lowest = 10.0f;
-    for (std::int32_t i = 0; i < state.play.whiteCellCount; ++i) {
-        const GameObject& cell = state.world.whiteCells[i];
-        if (cell.visible && cell.health >= 0 && cell.y > player.y + 1.0f && cell.y < lowest) {
-            lowest = cell.y;
-            target = cell.x;
-        }
-    }
-    const bool left = target < player.x - 0.1f;
-    const bool right = target > player.x + 0.1f;
-    setKey(vkLeft, left);
-    setKey(vkRight, right);
-    setKey(vkControl, !left && !right && state.play.spread < 0.09f);
-    setKey(vkShift, state.play.ammunition == 0);
-}
-
-// What runGameIteration does between the pump and the swap, less the clear and the camera.
-void runOneFrame(GameState& state) {
-    if (state.loop.shakeActive) {
-        applyScreenShake(state.loop.shakeAmplitude);
-    }
-    runGameFrame(state);
-}
-
-bool heaviestStageReached(const GameState& state) {
-    return state.world.player.level == 3 && virtualNow - state.play.levelStartTime > 120000 + 2000;
-}
-
-// A syringe and an oil drop meeting in the bubble pass: the explosion's own trigger.
-void putSyringeOnOil(GameState& state) {
-    World& world = state.world;
-    GameObject& syringe = world.bubbles[0];
-    GameObject& oil = world.bubbles[1];
-    morphInto(syringe, world.syringeLook);
-    morphInto(oil, world.oilLook);
-    syringe.pickupKind = 4;
-    oil.pickupKind = 3;
-    for (GameObject* pickup : {&syringe, &oil}) {
-        pickup->health = -100;
-        pickup->visible = true;
-        pickup->x = 2.0f;
-        pickup->y = 2.0f;
-    }
-}
-
-std::unique_ptr<GameState> buildHeaviestState() {
-    installPlatform(benchBackend);
-    initSound();
-    std::srand(2024);
-    auto state = std::make_unique<GameState>();
-    loadGameBackgrounds(state->world);
-    loadGameAssets(*state);
-    state->loop.shakeAmplitude = 0.03f;
-    startNewGame(*state);
-    state->loop.gameInProgress = true;
-
-    std::uint64_t frames = 0;
-    while (!heaviestStageReached(*state)) {
-        steer(*state);
-        runOneFrame(*state);
-        virtualNow += frameMilliseconds;
-        // Nothing here ends the game: the player plays on whatever its health.
-        if (++frames > 40'000) {
-            std::fprintf(stderr, "bench_frame: level %d after %llu frames, score %d\n",
-                         state->world.player.level, static_cast<unsigned long long>(frames),
-                         state->world.player.score);
-            std::exit(1);
-        }
-    }
-    GameState& s = *state;
-    s.world.player.oilCount = s.play.doubleDamageOilNeeded;
-    s.world.player.syringeCount = 10;
-    startBloodPressure(s);
-    startPerfectShooter(s);
-    putSyringeOnOil(s);
-    setKey(vkLeft, false);
-    setKey(vkRight, false);
-    setKey(vkShift, true); // the gun never runs dry
-    setKey(vkControl, true);
-    s.play.spread = 0;
-    runOneFrame(s); // starts the explosion and the modes
-    virtualNow += frameMilliseconds;
-    return state;
-}
-
 const GameState& heaviestState() {
-    static const std::unique_ptr<GameState> state = buildHeaviestState();
+    static const std::unique_ptr<GameState> state = [] {
+        installPlatform(virtualPlatform());
+        initSound();
+        return playToHeaviestScene();
+    }();
     return *state;
 }
 
@@ -195,11 +69,7 @@ void reportCounters(benchmark::State& bench, double seconds, double frames) {
 }
 
 void checkHeavy(benchmark::State& bench, const GameState& state) {
-    const bool heavy = state.world.player.level == 3 && state.play.bloodPressureActive &&
-                       state.play.doubleDamageActive && state.world.explosion.visible &&
-                       state.play.whiteCellCount == 4 && state.play.redCellCount == 6 &&
-                       state.play.bubbleCount == 4;
-    if (!heavy) {
+    if (!isHeaviestScene(state)) {
         bench.SkipWithError("the heaviest state was not reached");
     }
 }
@@ -217,7 +87,7 @@ void timeFramesFromHeaviest(benchmark::State& bench, int frames) {
         virtualNow = startTime;
         const double begin = cpuSeconds();
         for (int frame = 0; frame < frames; ++frame) {
-            runOneFrame(*state);
+            runSceneFrame(*state);
             virtualNow += frameMilliseconds;
         }
         benchmark::ClobberMemory();

@@ -39,23 +39,29 @@ void drawPlayer(GameState& state) {
 
 } // namespace
 
+const std::array<FrameStep, 16> gameFrameSteps = {{
+    {"backgrounds", drawBackgrounds},
+    {"reload", runReload},
+    {"mode texts", showModeTexts},
+    {"bubbles", updateBubbles},
+    {"explosion", drawExplosion},
+    {"gauges", updateGauges},
+    {"halves", updateHalves},
+    {"level", updateLevel},
+    {"counters", [](GameState& state) { drawCounters(state); }},
+    {"red cells", updateRedCells},
+    {"white cells", updateWhiteCells},
+    {"player movement", movePlayer},
+    {"weapon", runWeapon},
+    {"cell health bar", updateCellHealthBar},
+    {"player", drawPlayer},
+    {"score", [](GameState& state) { drawScore(state); }},
+}};
+
 void runGameFrame(GameState& state) {
-    drawBackgrounds(state);
-    runReload(state);
-    showModeTexts(state);
-    updateBubbles(state);
-    drawExplosion(state);
-    updateGauges(state);
-    updateHalves(state);
-    updateLevel(state);
-    drawCounters(state);
-    updateRedCells(state);
-    updateWhiteCells(state);
-    movePlayer(state);
-    runWeapon(state);
-    updateCellHealthBar(state);
-    drawPlayer(state);
-    drawScore(state);
+    for (const FrameStep& step : gameFrameSteps) {
+        step.run(state);
+    }
 }
 
 void startNewGame(GameState& state) {

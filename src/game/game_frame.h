@@ -3,7 +3,18 @@
 
 #include "world/game_state.h"
 
-// The steps of one game frame, after the camera and the shake.
+#include <array>
+
+// One step of the game frame, named for the benchmark that times the frame step by step.
+struct FrameStep {
+    const char* name;
+    void (*run)(GameState& state);
+};
+
+// The steps of one game frame in their one order, after the camera and the shake.
+extern const std::array<FrameStep, 16> gameFrameSteps;
+
+// Runs the steps in order.
 void runGameFrame(GameState& state);
 // The new-game settings: intro music, stage clock, player values, resting look.
 void startNewGame(GameState& state);
