@@ -21,6 +21,7 @@ start_game() {
     start_ready "$1"
     GAME_WINDOW=$(find_window Hemorune) || fail "$1: no window"
     [ "$(display_mode)" = "$2" ] || fail "$1: the display shows $(display_mode), not $2"
+    wait_active "$GAME_WINDOW" || fail "$1: the game window is not the active one"
 }
 
 # into_play MODE: Enter on Play; the game's mode stays.

@@ -18,6 +18,7 @@ frame_log="$WORK_DIR/frames.log"
 HEMORUNE_FRAME_LOG="$frame_log" start_ready hemorune
 game=$(find_window Hemorune) || fail "no window"
 [ "$(display_mode)" = 800x600 ] || fail "the display shows $(display_mode), not 800x600"
+wait_active "$game" || fail "the game window is not the active one"
 hold Return 0.3
 
 # expect_game_kept WHEN: full screen, normal state, 800x600.

@@ -38,6 +38,7 @@ same_corners() {
 # apply_settings KEYS...: Settings from the main menu (Play highlighted), the keys on its rows
 # (the full-screen row highlighted first), then Apply.
 apply_settings() {
+    wait_active "$game" || fail "the game window is not the active one"
     key Down Return "$@"
     local rows_down=("$@")
     local row=0 name
@@ -104,10 +105,10 @@ wait_mode 1024x768 5 || fail "full screen on again: the display shows $(display_
 expect_window 1024 768 full
 echo "ok: full screen on again: 1024x768, full screen"
 
-key Up Return
+"$TOOLS_DIR/send-close" "$game"
 wait_program_status
-[ "$PROGRAM_STATUS" = 0 ] || fail "Exit ended with '$PROGRAM_STATUS'"
-wait_mode 1920x1080 1 || fail "after Exit the display shows $(display_mode)"
+[ "$PROGRAM_STATUS" = 0 ] || fail "a close ended with '$PROGRAM_STATUS'"
+wait_mode 1920x1080 1 || fail "after a close the display shows $(display_mode)"
 stop_all
 
 start_desktop desktop-without-1280x1024

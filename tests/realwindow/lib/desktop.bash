@@ -139,3 +139,15 @@ start_ready() {
     done
     fail "$1 showed no menu frame within a minute"
 }
+
+# wait_active ID: waits (up to 5 s) until the window manager has made the window the active one,
+# so that typed keys reach it (after a change of full screen the window is mapped anew).
+wait_active() {
+    local active
+    for _ in $(seq 50); do
+        active=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -o '0x[0-9a-f]*$')
+        [ -n "$active" ] && [ "$((active))" = "$(($1))" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
