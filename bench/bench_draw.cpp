@@ -12,8 +12,8 @@
 //        game frame (glFinish) and prints where a frame's time goes, step by step: the software
 //        rasteriser draws on its own threads when the frame is flushed, so without the finish
 //        every step's drawing would be counted at the swap.
-// The scene is played to on a virtual clock with the frame drawn into one pixel, then drawn at
-// the full size.
+// The scene is played to on a virtual clock with the GL context not current (so that the frame's
+// GL calls do nothing, as in bench_frame), then drawn through it.
 #include "heavy_scene.h"
 #include "media/sound.h"
 #include "system/frame_pacing.h"
@@ -25,11 +25,13 @@
 #include "system/steady_clock.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -123,14 +125,16 @@ int main(int argc, char** argv) {
     installPlatform(building);
     createGameWindow();
     initSound();
-    glViewport(0, 0, 1, 1);
-    const std::unique_ptr<GameState> scene = playToHeaviestScene();
+    // The assets load into the context; the minutes of play to the scene do not draw.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    const std::unique_ptr<GameState> scene =
+        playToHeaviestScene([window] { SDL_GL_MakeCurrent(window, nullptr); });
+    SDL_GL_MakeCurrent(window, context);
     if (!isHeaviestScene(*scene)) {
         std::fprintf(stderr, "bench_draw: the heaviest scene was not reached\n");
         return 1;
     }
-    glViewport(0, 0, width, height);
-    glFinish();
 
     PlatformBackend drawing = sdlPlatform();
     drawing.clock = sceneClock;
@@ -138,6 +142,8 @@ int main(int argc, char** argv) {
     sceneTime = virtualNow;
     auto state = std::make_unique<GameState>(*scene);
     LayerTimes layers;
+    timespec cpuBefore{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
     for (int frame = 0; frame < frames; ++frame) {
         WindowMessage message;
         while (peekWindowMessage(message)) {
@@ -153,6 +159,13 @@ int main(int argc, char** argv) {
         swapFrameBuffers();
         paceFrame(frameStart);
     }
+    glFinish();
+    timespec cpuAfter{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+    const double cpu = static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e6 +
+                       static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e3;
+    // The rasteriser's threads included: on a shared machine steadier than the wall clock.
+    std::printf("cpu time a frame, every thread: %.0f us\n", cpu / frames);
     if (byLayers) {
         printLayers(layers, frames);
     }

@@ -117,11 +117,14 @@ bool isHeaviestScene(const GameState& state) {
            state.play.bubbleCount == 4;
 }
 
-std::unique_ptr<GameState> playToHeaviestScene() {
+std::unique_ptr<GameState> playToHeaviestScene(const std::function<void()>& afterLoad) {
     std::srand(2024);
     auto state = std::make_unique<GameState>();
     loadGameBackgrounds(state->world);
     loadGameAssets(*state);
+    if (afterLoad) {
+        afterLoad();
+    }
     state->loop.shakeAmplitude = 0.03f;
     startNewGame(*state);
     state->loop.gameInProgress = true;

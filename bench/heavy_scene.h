@@ -11,6 +11,7 @@
 #include "world/game_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 constexpr std::uint32_t frameMilliseconds = 16;
@@ -25,8 +26,9 @@ const PlatformBackend& virtualPlatform();
 PlatformBackend onVirtualClock(const PlatformBackend& platform);
 
 // Loads the assets from the working directory and plays to the scene, on the platform installed
-// (which must run on the virtual clock); sound must be initialised.
-std::unique_ptr<GameState> playToHeaviestScene();
+// (which must run on the virtual clock); sound must be initialised. afterLoad runs between the
+// asset load and the play.
+std::unique_ptr<GameState> playToHeaviestScene(const std::function<void()>& afterLoad = {});
 // Whether a state holds everything the scene must.
 bool isHeaviestScene(const GameState& state);
 // One game frame as the game loop runs it between the camera and the swap: the shake, then the
