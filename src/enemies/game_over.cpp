@@ -4,6 +4,7 @@
 #include "scores/high_scores.h"
 #include "system/frame_pacing.h"
 #include "system/screen_shake.h"
+#include "world/backgrounds.h"
 
 #include <GL/gl.h>
 
@@ -23,8 +24,7 @@ void drawDyingFrame(GameState& state) {
         applyScreenShake(state.loop.shakeAmplitude);
     }
     World& world = state.world;
-    drawSprite(world.scrollingBackground);
-    drawSprite(world.staticBackground);
+    drawBackgrounds(world);
     morphInto(world.player, world.dyingLook);
     updateByKind(world.player);
     drawSprite(world.player);

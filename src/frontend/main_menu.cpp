@@ -3,6 +3,7 @@
 #include "frontend/menu_buttons.h"
 #include "frontend/settings_screen.h"
 #include "system/key_state.h"
+#include "world/backgrounds.h"
 
 #include <array>
 
@@ -123,7 +124,7 @@ void loadMainMenu(MenuState& menu) {
 }
 
 void drawMenuBackground(MenuState& menu) {
-    drawSprite(menu.background);
+    drawBackdrop(menu.background);
 }
 
 void drawMainMenu(MenuState& menu, std::int32_t menuSelection) {

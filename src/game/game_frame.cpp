@@ -12,6 +12,7 @@
 #include "player/weapon.h"
 #include "system/key_state.h"
 #include "system/settings.h"
+#include "world/backgrounds.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ namespace {
 constexpr int musicLevel = 0;
 constexpr int musicLateLevel = 1;
 constexpr int musicIntro = 2;
-
-void drawBackgrounds(GameState& state) {
-    drawSprite(state.world.scrollingBackground);
-    drawSprite(state.world.staticBackground);
-}
 
 // The mode texts and their clocks, in their fixed order.
 void showModeTexts(GameState& state) {
@@ -40,7 +36,7 @@ void drawPlayer(GameState& state) {
 } // namespace
 
 const std::array<FrameStep, 16> gameFrameSteps = {{
-    {"backgrounds", drawBackgrounds},
+    {"backgrounds", [](GameState& state) { drawBackgrounds(state.world); }},
     {"reload", runReload},
     {"mode texts", showModeTexts},
     {"bubbles", updateBubbles},

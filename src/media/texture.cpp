@@ -1,6 +1,8 @@
 #include "media/texture.h"
 
 #include "media/png.h"
+#include "media/texture_cover.h"
+#include "system/gl_state.h"
 #include "system/platform.h"
 #include "system/startup_timings.h"
 #include "system/steady_clock.h"
@@ -64,7 +66,7 @@ TextureId loadTexture(const std::string& fileName) {
     if (texture != 0) {
         createdCount += 1;
     }
-    glBindTexture(GL_TEXTURE_2D, texture);
+    bindTexture2D(texture);
     // After a decode error the decoder may hold fewer bytes than the header's size promises; the
     // texture then gets its size but no pixels, so the upload never reads past the buffer.
     const std::uint64_t needed =
@@ -75,6 +77,9 @@ TextureId loadTexture(const std::string& fileName) {
                  GL_RGBA, GL_UNSIGNED_BYTE, complete ? pixels.data() : nullptr);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (complete) {
+        noteTextureCover(texture, pixels, width, height);
+    }
     if (timed) {
         // The box of a decode error is counted as upload; it only happens on damaged files.
         countFileLoad(fileName);

@@ -1,5 +1,6 @@
 #include "system/window.h"
 
+#include "system/gl_state.h"
 #include "system/key_state.h"
 #include "system/settings.h"
 
@@ -31,6 +32,7 @@ void setInitialGlState(int width, int height) {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glAlphaFunc(GL_GREATER, 0.1f);
     glEnable(GL_ALPHA_TEST);
+    forgetGlState();
 }
 
 const char* failureText(WindowResult result) {

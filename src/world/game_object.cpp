@@ -1,6 +1,7 @@
 #include "world/game_object.h"
 
 #include "system/platform.h"
+#include "world/quad_drawing.h"
 
 #include <GL/gl.h>
 
@@ -14,25 +15,16 @@ constexpr float scrollStep = 0.05f;
 constexpr float wallX = 4.0f;
 
 // One textured quad centred on (x, y, z); texture row 0 (the picture's top) at the top edge.
-void drawQuad(const GameObject& object, float y, bool rotated) {
+void drawQuad(const GameObject& object, float y, bool rotated,
+              QuadPlace place = QuadPlace::anywhere) {
     const float halfWidth = object.width / 2;
     const float halfHeight = object.height / 2;
     glPushMatrix();
     glTranslatef(object.x, y, object.z);
-    glBindTexture(GL_TEXTURE_2D, object.texture);
     if (rotated) {
         glRotatef(object.angle, 0, 0, 1);
     }
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-halfWidth, halfHeight, 0);
-    glTexCoord2f(1, 0);
-    glVertex3f(halfWidth, halfHeight, 0);
-    glTexCoord2f(1, 1);
-    glVertex3f(halfWidth, -halfHeight, 0);
-    glTexCoord2f(0, 1);
-    glVertex3f(-halfWidth, -halfHeight, 0);
-    glEnd();
+    drawTexturedQuad(object.texture, halfWidth, halfHeight, !rotated || object.angle == 0, place);
     glPopMatrix();
     if (drawLogEnabled()) {
         DrawRecord record;
@@ -187,6 +179,12 @@ void drawSprite(GameObject& object) {
     drawQuad(object, object.y + scrollHeight, false);
     if (object.y < -scrollHeight) {
         object.y = 0;
+    }
+}
+
+void drawBackdropSprite(GameObject& object) {
+    if (object.visible) {
+        drawQuad(object, object.y, true, QuadPlace::backdrop);
     }
 }
 

@@ -53,6 +53,10 @@ GameObject makeGameObject(const std::string& pictureFile);
 
 // Draws a visible record; the scroll kind also slides down and wraps, drawing a second copy.
 void drawSprite(GameObject& object);
+// Draws a visible record that lies behind everything, as the first thing on a window just
+// cleared (the backgrounds): the same pixels as drawSprite, kept and copied where that is cheaper.
+// Not for the scroll kind.
+void drawBackdropSprite(GameObject& object);
 // The per-frame movement step of the record's kind.
 void updateByKind(GameObject& object);
 // Moves the record above the top edge into one of the seven columns (type 3: the middle).

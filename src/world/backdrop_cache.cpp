@@ -1,0 +1,134 @@
+#include "world/backdrop_cache.h"
+
+#include "system/gl_state.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Without the shake one picture serves; with it, each axis is at one of three offsets.
+constexpr std::size_t keptPictures = 9;
+
+// What decides the pixels of the backdrop: the transforms, the window and the quad.
+struct BackdropKey {
+    std::array<GLfloat, 16> modelview{};
+    std::array<GLfloat, 16> projection{};
+    std::array<GLint, 4> viewport{};
+    TextureId texture = 0;
+    float halfWidth = 0;
+    float halfHeight = 0;
+};
+
+struct KeptPicture {
+    bool kept = false;
+    BackdropKey key;
+    GLuint texture = 0; // a texture of the window's size, once made
+    GLint width = 0;
+    GLint height = 0;
+    std::uint64_t lastUse = 0;
+};
+
+std::array<KeptPicture, keptPictures> pictures;
+std::uint64_t uses = 0;
+
+BackdropKey currentKey(TextureId texture, float halfWidth, float halfHeight) {
+    BackdropKey key;
+    glGetFloatv(GL_MODELVIEW_MATRIX, key.modelview.data());
+    glGetFloatv(GL_PROJECTION_MATRIX, key.projection.data());
+    glGetIntegerv(GL_VIEWPORT, key.viewport.data());
+    key.texture = texture;
+    key.halfWidth = halfWidth;
+    key.halfHeight = halfHeight;
+    return key;
+}
+
+// Compared bit for bit: a transform that differs in the last bit may move a pixel.
+bool sameKey(const BackdropKey& a, const BackdropKey& b) {
+    return std::memcmp(a.modelview.data(), b.modelview.data(), sizeof a.modelview) == 0 &&
+           std::memcmp(a.projection.data(), b.projection.data(), sizeof a.projection) == 0 &&
+           a.viewport == b.viewport && a.texture == b.texture &&
+           std::memcmp(&a.halfWidth, &b.halfWidth, sizeof a.halfWidth) == 0 &&
+           std::memcmp(&a.halfHeight, &b.halfHeight, sizeof a.halfHeight) == 0;
+}
+
+// The window's pixels one for one: each pixel centre takes its own texel.
+void copyPictureToWindow(const KeptPicture& picture) {
+    const std::array<GLint, 4>& viewport = picture.key.viewport;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    bindTexture2D(picture.texture);
+    setAlphaTest(false);
+    const auto width = static_cast<GLfloat>(viewport[2]);
+    const auto height = static_cast<GLfloat>(viewport[3]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(width, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(width, height);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, height);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace
+
+bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight) {
+    const BackdropKey key = currentKey(texture, halfWidth, halfHeight);
+    for (KeptPicture& picture : pictures) {
+        if (picture.kept && sameKey(picture.key, key)) {
+            picture.lastUse = ++uses;
+            copyPictureToWindow(picture);
+            return true;
+        }
+    }
+    return false;
+}
+
+void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {
+    const BackdropKey key = currentKey(texture, halfWidth, halfHeight);
+    const GLint width = key.viewport[2];
+    const GLint height = key.viewport[3];
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    KeptPicture& picture = *std::min_element(
+        pictures.begin(), pictures.end(),
+        [](const KeptPicture& a, const KeptPicture& b) { return a.lastUse < b.lastUse; });
+    if (picture.texture == 0) {
+        glGenTextures(1, &picture.texture);
+        if (picture.texture == 0) {
+            return; // no GL context
+        }
+    }
+    bindTexture2D(picture.texture);
+    if (picture.width != width || picture.height != height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        picture.width = width;
+        picture.height = height;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, key.viewport[0], key.viewport[1], width, height);
+    picture.kept = true;
+    picture.key = key;
+    picture.lastUse = ++uses;
+}
