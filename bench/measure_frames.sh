@@ -1,80 +1,160 @@
 #!/usr/bin/env bash
-# Frame intervals of the real program during play, against the 16 ms frame pacing.
+# Frame times of the real drawing path under Xvfb (Mesa's software rasteriser), before and after a
+# change, side by side in one run.
 #
-# Run:   bash bench/measure_frames.sh [BUILD_DIR] [SECONDS] [PROGRAM SIZE]
-#        (defaults: build, 60, hemorune 800x600). Needs the programs, the run data and
-#        send-close built: cmake --build build -j2 --target hemorune hemorune-wide run-data send-close
+# Run:   bash bench/measure_frames.sh [options]
+#   --build DIR     the build to measure as "after" (default: build); needs hemorune,
+#                   hemorune-wide, run-data, send-close and bench_draw built
+#   --base COMMIT   the "before" (default: 7bdb520, the drawing before the work on frames); built
+#                   once in DIR/frames-base (a git worktree) with the same targets
+#   --seconds N     seconds of play a program (default: 30)
+#   --frames N      frames of the heavy scene (default: 600)
+#   --rounds N      rounds; each measures before and after in turn (default: 1)
+#   --busy          keeps the other core busy meanwhile (a compiler-like load: gzip of random data)
+#   --after-only    no "before" (just this build)
 #
-# Starts the program under its own Xvfb with HEMORUNE_FRAME_LOG set (the program keeps the moment
-# of every presented frame in memory and writes them when it ends), holds Enter on Play, then plays
-# for SECONDS with keys held across frames: fire (Ctrl) all the time, Left and Right in turn,
-# Shift now and then to reload. Then it closes the window twice (back to the menu, then the end)
-# and prints the distribution of the intervals between presented frames during play: median, 99th
-# percentile, worst, and how many miss 16 ms by more than 1 ms. The aim: the 99th percentile within
-# 1 ms of 16 ms. The menu frames before Play are shown on a line of their own. Last, the intervals
-# between the ends of the pacing sleeps, which are the frame starts: the pace itself, apart from
-# the drawing time's change from frame to frame that the swap intervals also carry.
+# Two scenes at 800x600 (hemorune) and 1280x800 (hemorune-wide):
+#   play    the program from its start: Enter on Play, then play with keys held across frames
+#           (fire all the time, Left and Right in turn, Shift now and then), then two closes
+#   heavy   bench/bench_draw: level 3 with Blood Pressure, every pool active, an explosion,
+#           firing, the same state drawn frame after frame through the real window and context
+# The programs log each presented frame (HEMORUNE_FRAME_LOG): the moment of its swap and the
+# pacing sleep before it. Printed for each: frames; the work (pump, game frame, drawing, swap:
+# the interval less its sleep) median and 99th percentile; the frames with no time left to sleep;
+# the 99th percentiles of the presented-frame intervals, of the frame starts (the ends of the
+# pacing sleeps) and of the change in work from one frame to the next. Last, the ratio lines
+# "work p99 after/before" and "frames without a sleep".
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
 set -u
-BUILD_DIR=$(cd "${1:-build}" && pwd)
-SECONDS_OF_PLAY=${2:-60}
-PROGRAM=${3:-hemorune}
-SIZE=${4:-800x600}
+here=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=$here/build
+BASE=7bdb520
+PLAY_SECONDS=30
+HEAVY_FRAMES=600
+ROUNDS=1
+BUSY=""
+AFTER_ONLY=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) BUILD_DIR=$(cd "$2" && pwd); shift 2 ;;
+        --base) BASE=$2; shift 2 ;;
+        --seconds) PLAY_SECONDS=$2; shift 2 ;;
+        --frames) HEAVY_FRAMES=$2; shift 2 ;;
+        --rounds) ROUNDS=$2; shift 2 ;;
+        --busy) BUSY=1; shift ;;
+        --after-only) AFTER_ONLY=1; shift ;;
+        *) echo "usage: bash bench/measure_frames.sh [--build DIR] [--base COMMIT] [--seconds N]" \
+                "[--frames N] [--rounds N] [--busy] [--after-only]" >&2; exit 2 ;;
+    esac
+done
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 RUN_DIR=$BUILD_DIR/run
 TOOLS_DIR=$BUILD_DIR/tools
-export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-source "$(dirname "$0")/../tests/realwindow/lib/xtest.bash"
+source "$here/tests/realwindow/lib/xtest.bash"
+TARGETS=(hemorune hemorune-wide run-data send-close monotonic-now bench_draw)
 
-for needed in "$RUN_DIR/$PROGRAM" "$TOOLS_DIR/send-close"; do
-    [ -x "$needed" ] || fail "missing $needed (build it first)"
+for needed in "$RUN_DIR/hemorune" "$RUN_DIR/hemorune-wide" "$TOOLS_DIR/send-close" \
+    "$TOOLS_DIR/monotonic-now" "$BUILD_DIR/bench/bench_draw"; do
+    [ -x "$needed" ] || fail "missing $needed (cmake --build $BUILD_DIR --target ${TARGETS[*]})"
 done
 
-# The program's frame stamps come from CLOCK_MONOTONIC; so do these.
-monotonic_us() {
-    python3 -c 'import time; print(int(time.monotonic() * 1e6))'
+versions=(after)
+declare -A version_dir=([after]=$BUILD_DIR)
+if [ -z "$AFTER_ONLY" ]; then
+    base_tree=$BUILD_DIR/frames-base
+    if [ ! -d "$base_tree/.git" ] && [ ! -f "$base_tree/.git" ]; then
+        git -C "$here" worktree add --detach "$base_tree" "$BASE" >/dev/null ||
+            fail "cannot check out $BASE in $base_tree"
+    fi
+    git -C "$base_tree" checkout -q --detach "$BASE" || fail "cannot check out $BASE"
+    echo "building the base $BASE in $base_tree/build"
+    cmake -S "$base_tree" -B "$base_tree/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DHEMORUNE_TESTS=ON >/dev/null ||
+        fail "cannot configure the base"
+    cmake --build "$base_tree/build" -j"$(nproc)" --target "${TARGETS[@]}" >/dev/null ||
+        fail "cannot build the base"
+    versions=(before after)
+    version_dir[before]=$base_tree/build
+fi
+
+busy_pid=""
+if [ -n "$BUSY" ]; then
+    (while :; do head -c 50000000 /dev/urandom | gzip -9 >/dev/null; done) &
+    busy_pid=$!
+    trap 'kill "$busy_pid" 2>/dev/null; cleanup' EXIT
+fi
+
+LOGS=$WORK_DIR/logs
+mkdir -p "$LOGS"
+MARKS=$LOGS/marks
+
+# measure_play VERSION PROGRAM SIZE: a game played for PLAY_SECONDS; its frame log and the
+# stretch of play go to LOGS.
+measure_play() {
+    local version=$1 program=$2 size=$3
+    local dir=${version_dir[$version]}
+    local log="$LOGS/play.$size.$version.$round"
+    local report="$WORK_DIR/startup.report"
+    rm -f "$log" "$report"
+    start_x "$size"
+    (cd "$dir/run" && HEMORUNE_FRAME_LOG="$log" HEMORUNE_STARTUP_REPORT="$report" \
+        exec setsid "./$program") >"$WORK_DIR/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    local window
+    window=$(find_window Hemorune) || fail "$version $program: no window"
+    for _ in $(seq 600); do
+        [ -s "$report" ] && break
+        sleep 0.05
+    done
+    sleep 1
+    hold Return 0.5
+    local start end
+    start=$("$TOOLS_DIR/monotonic-now")
+    xdotool keydown ctrl
+    local until=$((SECONDS + PLAY_SECONDS)) side=Left
+    while [ "$SECONDS" -lt "$until" ]; do
+        hold "$side" 1.5
+        [ "$side" = Left ] && side=Right || side=Left
+        hold shift 0.3
+    done
+    xdotool keyup ctrl
+    end=$("$TOOLS_DIR/monotonic-now")
+    "$TOOLS_DIR/send-close" "$window"
+    sleep 1
+    "$TOOLS_DIR/send-close" "$window"
+    wait_program_status
+    [ -s "$log" ] || fail "$version $program: no frame log"
+    echo "play $size $version $log $start $end" >>"$MARKS"
+    stop_all
 }
 
-FRAME_LOG=$WORK_DIR/frames.log
-REPORT=$WORK_DIR/startup.report
-start_x "$SIZE"
-(cd "$RUN_DIR" && HEMORUNE_FRAME_LOG="$FRAME_LOG" HEMORUNE_STARTUP_REPORT="$REPORT" \
-    exec setsid "./$PROGRAM") >"$WORK_DIR/program.log" 2>&1 &
-PROGRAM_PID=$!
-window=$(find_window Hemorune) || fail "$PROGRAM: no window"
-# The start-up report is written when the first menu frame has been presented.
-for _ in $(seq 600); do
-    [ -s "$REPORT" ] && break
-    sleep 0.05
+# measure_heavy VERSION SIZE: the heavy scene drawn HEAVY_FRAMES times.
+measure_heavy() {
+    local version=$1 size=$2
+    local dir=${version_dir[$version]}
+    local log="$LOGS/heavy.$size.$version.$round"
+    rm -f "$log"
+    start_x "$size"
+    HEMORUNE_FRAME_LOG="$log" "$dir/bench/bench_draw" "$size" "$HEAVY_FRAMES" \
+        >"$WORK_DIR/program.log" 2>&1 || fail "$version bench_draw failed: $(cat "$WORK_DIR/program.log")"
+    echo "heavy $size $version $log 0 0" >>"$MARKS"
+    stop_all
+}
+
+for round in $(seq "$ROUNDS"); do
+    for version in "${versions[@]}"; do
+        measure_play "$version" hemorune 800x600
+        measure_play "$version" hemorune-wide 1280x800
+        measure_heavy "$version" 800x600
+        measure_heavy "$version" 1280x800
+    done
 done
-[ -s "$REPORT" ] || fail "$PROGRAM: no first frame"
-sleep 1
 
-hold Return 0.5
-play_start=$(monotonic_us)
-xdotool keydown ctrl
-end=$((SECONDS + SECONDS_OF_PLAY))
-side=Left
-while [ "$SECONDS" -lt "$end" ]; do
-    hold "$side" 1.5
-    [ "$side" = Left ] && side=Right || side=Left
-    hold shift 0.3
-done
-xdotool keyup ctrl
-play_end=$(monotonic_us)
-
-"$TOOLS_DIR/send-close" "$window" # during play: back to the menu
-sleep 1
-"$TOOLS_DIR/send-close" "$window" # in the menu: the end, which writes the frame log
-wait_program_status
-[ "$PROGRAM_STATUS" = "0" ] || fail "$PROGRAM: close ended with '$PROGRAM_STATUS'"
-[ -s "$FRAME_LOG" ] || fail "$PROGRAM: no frame log"
-
-python3 - "$FRAME_LOG" "$play_start" "$play_end" "$PROGRAM" "$SIZE" <<'PYTHON'
+python3 - "$MARKS" "${BUSY:+busy}" <<'PYTHON'
 import sys
+from collections import defaultdict
 
-log, play_start, play_end, program, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-# swap time (us), then the pacing sleep before it: asked (ms), slept (us)
-frames = [tuple(int(field) for field in line.split()) for line in open(log) if line.strip()]
+marks_file, load = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "")
 
 
 def percentile(values, p):
@@ -83,63 +163,46 @@ def percentile(values, p):
     return ordered[rank]
 
 
-def stats(values):
-    return (f"{percentile(values, 50):7.2f} {percentile(values, 99):7.2f} {max(values):8.2f} "
-            f"{min(values):7.2f}")
+# scene, size, version -> list of (interval ms, sleep asked ms, slept ms, frame start ms)
+runs = defaultdict(list)
+for line in open(marks_file):
+    scene, size, version, log, start, end = line.split()
+    start, end = int(start), int(end)
+    frames = [tuple(int(f) for f in l.split()) for l in open(log) if l.strip()]
+    if scene == "play":
+        frames = [f for f in frames if start <= f[0] <= end]
+    frames = frames[1:]  # the first interval of a log may hold a start-up step
+    rows = []
+    for a, b in zip(frames, frames[1:]):
+        interval = (b[0] - a[0]) / 1000.0
+        rows.append((interval, b[1], b[2] / 1000.0, a[0] / 1000.0 + b[2] / 1000.0))
+    runs[(scene, size, version)].extend(rows)
 
-
-def select(first, last):
-    chosen = [f for f in frames if first <= f[0] <= last]
-    # each interval with the sleep that belongs to it (recorded with the later swap)
-    return [((b[0] - a[0]) / 1000.0, b[1], b[2] / 1000.0) for a, b in zip(chosen, chosen[1:])]
-
-
-def row(name, intervals):
-    gaps = [i[0] for i in intervals]
-    if not gaps:
-        print(f"  {name:<18} no frames")
-        return
-    late = sum(1 for g in gaps if g > 17.0)
-    early = sum(1 for g in gaps if g < 15.0)
-    mean = sum(gaps) / len(gaps)
-    print(f"  {name:<18} {len(gaps):6d} {1000.0 / mean:6.1f} {stats(gaps)} "
-          f"{100.0 * late / len(gaps):7.2f}% {100.0 * early / len(gaps):6.2f}%")
-
-
-print(f"frame intervals of {program} at {size} under Xvfb, ms between presented frames")
-print(f"  {'':<18} {'frames':>6} {'fps':>6} {'median':>7} {'p99':>7} {'worst':>8} {'best':>7} "
-      f"{'>17 ms':>8} {'<15 ms':>7}")
-row("menu before Play", select(frames[0][0], play_start))
-play = select(play_start, play_end)
-row("play", play)
-if play:
-    gaps = [i[0] for i in play]
-    work = [i[0] - i[2] for i in play]
-    slept = [i for i in play if i[1] > 0]
-    overshoot = [i[2] - i[1] for i in slept]
-    print(f"\n  play, split            {'median':>7} {'p99':>7} {'worst':>8} {'best':>7}")
-    print(f"  work (interval-sleep)  {stats(work)}   pump, game frame, drawing, swap")
-    if overshoot:
-        print(f"  sleep overshoot        {stats(overshoot)}   slept minus asked")
-    print(f"  frames without a sleep (work of 16 ms or more): "
-          f"{100.0 * (len(play) - len(slept)) / len(play):.1f}%")
-    print("\n  play intervals:")
-    edges = [0, 15, 16, 17, 18, 20, 25, 33, 50, 10**9]
-    for low, high in zip(edges, edges[1:]):
-        count = sum(1 for g in gaps if low <= g < high)
-        share = 100.0 * count / len(gaps)
-        label = f">= {low} ms" if high == 10**9 else f"{low}-{high} ms"
-        print(f"    {label:>10} {count:6d} {share:6.2f}% {'#' * int(round(share / 2))}")
-    p99 = percentile(gaps, 99)
-    verdict = "met" if abs(p99 - 16.0) <= 1.0 else "NOT met"
-    print(f"  aim (99th percentile within 1 ms of 16 ms): {verdict}, p99 = {p99:.2f} ms")
-    # The swap comes after the frame's drawing, so a swap interval also carries the change in
-    # drawing time from one frame to the next; the moments the pacing sleep ends are the pace.
-    chosen = [f for f in frames if play_start <= f[0] <= play_end]
-    wakes = [a[0] + b[2] for a, b in zip(chosen, chosen[1:])]
-    paced = [(b - a) / 1000.0 for a, b in zip(wakes, wakes[1:])]
-    if paced:
-        print(f"\n  frame starts (end of the pacing sleep) {'median':>7} {'p99':>7} {'worst':>8} "
-              f"{'best':>7}")
-        print(f"  {'':<38} {stats(paced)}")
+print(f"\nframes under Xvfb, software rasteriser, other core {'busy' if load else 'idle'}; ms")
+header = (f"{'scene':<6} {'size':<9} {'version':<7} {'frames':>6} {'work med':>8} {'work p99':>8} "
+          f"{'no sleep':>8} {'present p99':>11} {'starts p99':>10} {'dwork p99':>9}")
+print(header)
+summary = {}
+for key in sorted(runs, key=lambda k: (k[0], k[1], k[2] != "before")):
+    rows = runs[key]
+    if len(rows) < 3:
+        continue
+    work = [r[0] - r[2] for r in rows]
+    no_sleep = 100.0 * sum(1 for r in rows if r[1] == 0) / len(rows)
+    starts = [b[3] - a[3] for a, b in zip(rows, rows[1:])]
+    change = [abs(b - a) for a, b in zip(work, work[1:])]
+    summary[key] = (percentile(work, 99), no_sleep)
+    print(f"{key[0]:<6} {key[1]:<9} {key[2]:<7} {len(rows):6d} {percentile(work, 50):8.2f} "
+          f"{percentile(work, 99):8.2f} {no_sleep:7.1f}% {percentile([r[0] for r in rows], 99):11.2f} "
+          f"{percentile(starts, 99):10.2f} {percentile(change, 99):9.2f}")
+print()
+for scene, size in sorted({(k[0], k[1]) for k in summary}):
+    after = summary.get((scene, size, "after"))
+    before = summary.get((scene, size, "before"))
+    if after and before:
+        print(f"work p99 after/before, {scene} {size}: {after[0] / before[0]:.2f} "
+              f"({after[0]:.2f} / {before[0]:.2f} ms)")
+    if after:
+        print(f"frames without a sleep, {scene} {size}: {after[1]:.1f}% after"
+              + (f", {before[1]:.1f}% before" if before else ""))
 PYTHON

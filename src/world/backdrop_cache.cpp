@@ -56,7 +56,30 @@ bool sameKey(const BackdropKey& a, const BackdropKey& b) {
            std::memcmp(&a.halfHeight, &b.halfHeight, sizeof a.halfHeight) == 0;
 }
 
-// The window's pixels one for one: each pixel centre takes its own texel.
+KeptPicture* findPicture(const BackdropKey& key) {
+    for (KeptPicture& picture : pictures) {
+        if (picture.kept && sameKey(picture.key, key)) {
+            return &picture;
+        }
+    }
+    return nullptr;
+}
+
+// The window depth of the quad: it faces the camera, so all its pixels share one.
+double quadDepth(const BackdropKey& key) {
+    double eye[4] = {};
+    for (int row = 0; row < 4; ++row) {
+        eye[row] = key.modelview[12 + row];
+    }
+    double clip[4] = {};
+    for (int row = 0; row < 4; ++row) {
+        clip[row] = key.projection[row] * eye[0] + key.projection[4 + row] * eye[1] +
+                    key.projection[8 + row] * eye[2] + key.projection[12 + row] * eye[3];
+    }
+    return (clip[2] / clip[3] + 1) / 2;
+}
+
+// The window's pixels one for one (each pixel centre takes its own texel), at the quad's depth.
 void copyPictureToWindow(const KeptPicture& picture) {
     const std::array<GLint, 4>& viewport = picture.key.viewport;
     glMatrixMode(GL_PROJECTION);
@@ -67,18 +90,19 @@ void copyPictureToWindow(const KeptPicture& picture) {
     glPushMatrix();
     glLoadIdentity();
     bindTexture2D(picture.texture);
-    setAlphaTest(false);
     const auto width = static_cast<GLfloat>(viewport[2]);
     const auto height = static_cast<GLfloat>(viewport[3]);
+    // This projection maps z to the window depth (1 - z) / 2.
+    const auto z = static_cast<GLfloat>(1 - 2 * quadDepth(picture.key));
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
+    glVertex3f(0, 0, z);
     glTexCoord2f(1, 0);
-    glVertex2f(width, 0);
+    glVertex3f(width, 0, z);
     glTexCoord2f(1, 1);
-    glVertex2f(width, height);
+    glVertex3f(width, height, z);
     glTexCoord2f(0, 1);
-    glVertex2f(0, height);
+    glVertex3f(0, height, z);
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -88,16 +112,18 @@ void copyPictureToWindow(const KeptPicture& picture) {
 
 } // namespace
 
+bool backdropKept(TextureId texture, float halfWidth, float halfHeight) {
+    return findPicture(currentKey(texture, halfWidth, halfHeight)) != nullptr;
+}
+
 bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight) {
-    const BackdropKey key = currentKey(texture, halfWidth, halfHeight);
-    for (KeptPicture& picture : pictures) {
-        if (picture.kept && sameKey(picture.key, key)) {
-            picture.lastUse = ++uses;
-            copyPictureToWindow(picture);
-            return true;
-        }
+    KeptPicture* picture = findPicture(currentKey(texture, halfWidth, halfHeight));
+    if (picture == nullptr) {
+        return false;
     }
-    return false;
+    picture->lastUse = ++uses;
+    copyPictureToWindow(*picture);
+    return true;
 }
 
 void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {

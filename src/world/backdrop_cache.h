@@ -7,9 +7,12 @@
 
 #include "media/texture.h"
 
-// Called in place of drawing an opaque backdrop quad onto a window just cleared: copies the
-// kept picture for this quad in the current transform, if there is one. False otherwise; the
-// caller then draws the quad and calls keepBackdrop.
-bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight);
-// Called right after such a quad was drawn onto a cleared window: keeps the window's picture.
+// Whether a picture is kept for this quad in the current transform.
+bool backdropKept(TextureId texture, float halfWidth, float halfHeight);
+// Called right after the quad was drawn alone onto a window just cleared: keeps the window's
+// picture for this quad in the current transform.
 void keepBackdrop(TextureId texture, float halfWidth, float halfHeight);
+// Copies the kept picture for the quad in the current transform onto the window, at the depth
+// the quad has there and with the depth test, so that whatever was drawn in front of it stays:
+// the same pixels and depths as drawing the quad itself. False when none is kept.
+bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight);

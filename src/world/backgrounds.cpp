@@ -1,14 +1,14 @@
 #include "world/backgrounds.h"
 
-#include "system/gl_state.h"
-
-void drawBackdrop(GameObject& picture) {
-    setDepthTest(false);
-    drawBackdropSprite(picture);
-    setDepthTest(true);
+// The static background lies behind everything: a picture of it alone is kept before anything is
+// drawn over the cleared window, and copied behind the scrolling background in its turn.
+void drawBackgrounds(World& world) {
+    keepBackdropSprite(world.staticBackground);
+    drawSprite(world.scrollingBackground);
+    drawBackdropSprite(world.staticBackground);
 }
 
-void drawBackgrounds(World& world) {
-    drawBackdrop(world.staticBackground);
-    drawSprite(world.scrollingBackground);
+void drawBackdrop(GameObject& picture) {
+    keepBackdropSprite(picture);
+    drawBackdropSprite(picture);
 }

@@ -1,13 +1,11 @@
-// The two backgrounds of play, drawn first in every game frame and in the dying sequence.
+// The backgrounds, drawn first in every frame: the two of play (also in the dying sequence) and
+// the menu's.
 #pragma once
 
 #include "world/game_state.h"
 
-// The static background, then the scrolling one in front of it (which slides down and wraps).
-// Nothing is ever drawn behind the static background, so it goes first with no depth test: the
-// same pixels as drawing it behind the scrolling one, without the depth buffer's work.
+// The scrolling background (which slides down and wraps), then the static one behind it.
 void drawBackgrounds(World& world);
 
-// A picture that fills the back of the scene (the menu's background) drawn with no depth test,
-// for the same reason.
+// The menu's background, the first thing of a menu frame.
 void drawBackdrop(GameObject& picture);

@@ -26,7 +26,8 @@ void drawQuad(const GameObject& object, float y, bool rotated,
     }
     drawTexturedQuad(object.texture, halfWidth, halfHeight, !rotated || object.angle == 0, place);
     glPopMatrix();
-    if (drawLogEnabled()) {
+    // Keeping a backdrop's picture is not a draw of the frame.
+    if (drawLogEnabled() && place != QuadPlace::backdropToKeep) {
         DrawRecord record;
         record.kind = DrawRecord::Kind::sprite;
         record.texture = object.texture;
@@ -179,6 +180,12 @@ void drawSprite(GameObject& object) {
     drawQuad(object, object.y + scrollHeight, false);
     if (object.y < -scrollHeight) {
         object.y = 0;
+    }
+}
+
+void keepBackdropSprite(GameObject& object) {
+    if (object.visible) {
+        drawQuad(object, object.y, true, QuadPlace::backdropToKeep);
     }
 }
 

@@ -53,9 +53,11 @@ GameObject makeGameObject(const std::string& pictureFile);
 
 // Draws a visible record; the scroll kind also slides down and wraps, drawing a second copy.
 void drawSprite(GameObject& object);
-// Draws a visible record that lies behind everything, as the first thing on a window just
-// cleared (the backgrounds): the same pixels as drawSprite, kept and copied where that is cheaper.
-// Not for the scroll kind.
+// For a visible record that lies behind everything else of the frame (a background; not of the
+// scroll kind): called first, onto the window just cleared, it keeps a picture of the record alone
+// in the current transform unless one is kept already; drawBackdropSprite then draws the record
+// by copying that picture behind what is drawn meanwhile. The same pixels as drawSprite, cheaper.
+void keepBackdropSprite(GameObject& object);
 void drawBackdropSprite(GameObject& object);
 // The per-frame movement step of the record's kind.
 void updateByKind(GameObject& object);

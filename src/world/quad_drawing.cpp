@@ -133,26 +133,45 @@ bool visibleParts(TextureId texture, float halfWidth, float halfHeight,
     return true;
 }
 
+// An opaque picture can fail no alpha test, and without the test the rasteriser takes a faster
+// path. The test is on again afterwards: the rest of the game (FTGL's texts among it) draws with
+// the GL state the window set up.
+void drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPlace place) {
+    if (place == QuadPlace::backdropToKeep) {
+        if (backdropKept(texture, halfWidth, halfHeight)) {
+            return;
+        }
+        setAlphaTest(false);
+        bindTexture2D(texture);
+        setDepthTest(false);
+        emitQuad(halfWidth, halfHeight);
+        setDepthTest(true);
+        keepBackdrop(texture, halfWidth, halfHeight);
+        setAlphaTest(true);
+        return;
+    }
+    setAlphaTest(false);
+    if (place != QuadPlace::backdrop || !drawKeptBackdrop(texture, halfWidth, halfHeight)) {
+        bindTexture2D(texture);
+        emitQuad(halfWidth, halfHeight);
+    }
+    setAlphaTest(true);
+}
+
 } // namespace
 
 void drawTexturedQuad(TextureId texture, float halfWidth, float halfHeight, bool upright,
                       QuadPlace place) {
-    const bool opaque = textureOpaque(texture);
-    if (place == QuadPlace::backdrop && opaque) {
-        if (drawKeptBackdrop(texture, halfWidth, halfHeight)) {
-            return;
-        }
-        bindTexture2D(texture);
-        setAlphaTest(false);
-        emitQuad(halfWidth, halfHeight);
-        keepBackdrop(texture, halfWidth, halfHeight);
+    if (textureOpaque(texture)) {
+        drawOpaqueQuad(texture, halfWidth, halfHeight, place);
         return;
     }
+    if (place == QuadPlace::backdropToKeep) {
+        return; // only an opaque picture can be kept
+    }
     bindTexture2D(texture);
-    // An opaque picture can fail no alpha test; without it the rasteriser takes a faster path.
-    setAlphaTest(!opaque);
     std::vector<PixelRect> parts;
-    if (!upright || opaque || !visibleParts(texture, halfWidth, halfHeight, parts)) {
+    if (!upright || !visibleParts(texture, halfWidth, halfHeight, parts)) {
         emitQuad(halfWidth, halfHeight);
         return;
     }

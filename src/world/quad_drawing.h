@@ -6,9 +6,10 @@
 
 #include "media/texture.h"
 
-// Where a quad lies: anywhere, or as the backdrop: the first thing drawn on a window just
-// cleared, behind everything else.
-enum class QuadPlace { anywhere, backdrop };
+// What a quad is: any sprite; a backdrop (an opaque picture behind everything else of the frame),
+// copied from its kept picture when there is one; or a backdrop to keep, drawn alone onto the
+// window just cleared when no picture of it is kept yet (and not drawn otherwise).
+enum class QuadPlace { anywhere, backdrop, backdropToKeep };
 
 // halfWidth and halfHeight in the current transform; upright: no rotation in the transform
 // (only then may parts of the quad be left out).

@@ -8,8 +8,10 @@ fail() {
         echo "--- program output:" >&2
         cat "$WORK_DIR/program.log" >&2
     fi
-    echo "--- display $DISPLAY windows:" >&2
-    xwininfo -root -tree 2>&1 | head -20 >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- display $DISPLAY windows:" >&2
+        xwininfo -root -tree 2>&1 | head -20 >&2
+    fi
     if [ -n "$PROGRAM_PID" ]; then
         ps -o pid,stat,cmd -g "$PROGRAM_PID" >&2
         if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
