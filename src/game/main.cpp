@@ -1,5 +1,6 @@
 // The entry point of hemorune and hemorune-wide: the two differ only in these definitions.
 #include "game/main_loop.h"
+#include "media/picture_prefetch.h"
 #include "system/display_guardian.h"
 #include "system/settings.h"
 #include "system/startup_timings.h"
@@ -7,6 +8,7 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -39,6 +41,11 @@ bool keepLargeBlocksForReuse() {
 
 const bool largeBlocksKept = keepLargeBlocksForReuse();
 
+// What the main thread's heap grows by from the top of start-up to the first frame with the
+// generated data (39 MB: the window and context 7, the textures 21, the sounds and records): with
+// picture workers, one of them maps these pages while the window is being made.
+constexpr std::size_t startupHeapBytes = 40u << 20;
+
 } // namespace
 
 // Built before main from "qor_virus5.png": a missing picture ends the program before any window.
@@ -48,6 +55,9 @@ std::array<GameObject, 1> staticRecord{defaultRecord};
 int main() {
     // Before SDL or any thread starts: the guardian is forked from a process with one thread.
     startDisplayGuardian();
+    if (largeBlocksKept) {
+        prefaultStartupHeap(startupHeapBytes);
+    }
     // The whole game state lives here for the run; it is large, so it goes on the heap once.
     auto state = std::make_unique<GameState>();
     if (startupMeasured) {

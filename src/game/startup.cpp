@@ -35,7 +35,7 @@ int pictureWorkerCount() {
     return std::max(cores - 1, 1);
 }
 
-// The workers run from the top of start-up to the end of its loads; this stops them however
+// The workers serve from the top of start-up to the end of its loads; this stops them however
 // start-up is left, also when an exit unwinds through it (the test platform's exit does).
 struct PictureWorkers {
     PictureWorkers() { startPicturePrefetch(startupPictures(), pictureWorkerCount()); }
@@ -51,7 +51,7 @@ void reportPictureWorkers(GameState& state) {
     const PrefetchSummary summary = picturePrefetchSummary();
     StartupTimings& timings = *state.startupTimings;
     timings.pictureWorkers = summary.workers;
-    timings.picturesFromWorkers = summary.takenFromWorkers;
+    timings.picturesFromWorkers = summary.fromWorkers;
     timings.workerReadMicros = summary.workerReadMicros;
     timings.workerDecodeMicros = summary.workerDecodeMicros;
 }

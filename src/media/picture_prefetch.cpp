@@ -1,8 +1,10 @@
 #include "media/picture_prefetch.h"
 
-#include "system/steady_clock.h"
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -19,16 +21,23 @@ struct Slot {
     DecodedPicture picture;
 };
 
+// Everything below the mutex is shared with the workers; the threads themselves are started and
+// joined by the main thread alone.
 struct Prefetch {
     std::mutex mutex;
-    std::condition_variable slotReady;
+    // Not resized while any worker of this prefetch runs: a worker finds its slot again by index.
     std::vector<Slot> slots;
     std::size_t nextToClaim = 0; // workers take the slots in list order
     std::size_t nextToTake = 0;  // the next picture loadTexture is expected to ask for
     bool running = false;
     bool stopping = false;
-    std::vector<std::thread> workers;
     PrefetchSummary summary;
+    // The main thread's block for the first worker to map and free (prefaultStartupHeap).
+    std::size_t heapPrefaultBytes = 0;
+    unsigned char* prefaultBlock = nullptr;
+    std::size_t prefaultBlockBytes = 0;
+
+    std::vector<std::thread> workers;
 };
 
 // Made once and never destroyed: an exit from anywhere (a box, a refused display mode) runs static
@@ -41,12 +50,50 @@ Prefetch& prefetch() {
 
 bool exitHandlerRegistered = false;
 
+// The workers of the last prefetch; they end by themselves once it is stopped.
+void joinWorkers(Prefetch& shared) {
+    for (std::thread& worker : shared.workers) {
+        worker.join();
+    }
+    shared.workers.clear();
+    const std::lock_guard lock(shared.mutex);
+    std::free(std::exchange(shared.prefaultBlock, nullptr));
+}
+
 void stopAtExit() {
     stopPicturePrefetch();
+    joinWorkers(prefetch());
+}
+
+// Has the kernel map every page of the block now, on this thread, then hands the block back to
+// the heap it came from, which keeps it. One call maps them all where the kernel can; a write to
+// each page does it otherwise.
+void mapAndFree(unsigned char* block, std::size_t bytes) {
+    constexpr std::uintptr_t pageSize = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t firstPage = (start + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t endPage = (start + bytes) & ~(pageSize - 1);
+    if (endPage <= firstPage || madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage,
+                                        MADV_POPULATE_WRITE) != 0) {
+        volatile unsigned char* page = block;
+        for (std::size_t offset = 0; offset < bytes; offset += pageSize) {
+            page[offset] = 0;
+        }
+    }
+    std::free(block);
 }
 
 void runWorker(Prefetch& shared) {
+    // The main thread, the X server and the GL driver's threads come first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     std::unique_lock lock(shared.mutex);
+    if (shared.prefaultBlock != nullptr) {
+        unsigned char* block = std::exchange(shared.prefaultBlock, nullptr);
+        const std::size_t bytes = shared.prefaultBlockBytes;
+        lock.unlock();
+        mapAndFree(block, bytes);
+        lock.lock();
+    }
     for (;;) {
         while (shared.nextToClaim < shared.slots.size() &&
                shared.slots[shared.nextToClaim].state != SlotState::waiting) {
@@ -55,19 +102,19 @@ void runWorker(Prefetch& shared) {
         if (shared.stopping || shared.nextToClaim == shared.slots.size()) {
             return;
         }
-        Slot& slot = shared.slots[shared.nextToClaim];
-        slot.state = SlotState::decoding;
-        const std::string fileName = slot.fileName;
+        const std::size_t index = shared.nextToClaim++;
+        shared.slots[index].state = SlotState::decoding;
+        const std::string fileName = shared.slots[index].fileName;
         lock.unlock();
         DecodedPicture picture = readPictureFile(fileName, true);
         lock.lock();
         shared.summary.workerReadMicros += picture.readMicros;
         shared.summary.workerDecodeMicros += picture.decodeMicros;
-        // A slot passed over while it was decoded is dropped.
+        // Meanwhile the main thread may have read it itself, passed it over or stopped.
+        Slot& slot = shared.slots[index];
         if (slot.state == SlotState::decoding) {
             slot.picture = std::move(picture);
             slot.state = SlotState::ready;
-            shared.slotReady.notify_all();
         }
     }
 }
@@ -82,11 +129,17 @@ std::size_t findListed(const Prefetch& shared, const std::string& fileName) {
     return shared.slots.size();
 }
 
+void dropSlot(Slot& slot) {
+    slot.state = SlotState::done;
+    slot.picture = DecodedPicture{};
+}
+
 } // namespace
 
 void startPicturePrefetch(std::span<const char* const> files, int workers) {
-    stopPicturePrefetch();
     Prefetch& shared = prefetch();
+    stopPicturePrefetch();
+    joinWorkers(shared);
     {
         const std::lock_guard lock(shared.mutex);
         shared.summary = PrefetchSummary{};
@@ -102,6 +155,13 @@ void startPicturePrefetch(std::span<const char* const> files, int workers) {
         shared.stopping = false;
         shared.running = true;
         shared.summary.listed = shared.slots.size();
+        if (shared.heapPrefaultBytes > 0) {
+            // Taken here, so that it comes from this thread's heap; malloc itself writes only to
+            // its first page.
+            shared.prefaultBlock =
+                static_cast<unsigned char*>(std::malloc(shared.heapPrefaultBytes));
+            shared.prefaultBlockBytes = shared.heapPrefaultBytes;
+        }
     }
     if (!exitHandlerRegistered) {
         exitHandlerRegistered = std::atexit(stopAtExit) == 0;
@@ -110,7 +170,7 @@ void startPicturePrefetch(std::span<const char* const> files, int workers) {
         try {
             shared.workers.emplace_back(runWorker, std::ref(shared));
         } catch (const std::system_error&) {
-            // Fewer workers, or none: loadTexture reads whatever no worker has started.
+            // Fewer workers, or none: loadTexture reads whatever no worker has decoded.
             break;
         }
     }
@@ -118,12 +178,9 @@ void startPicturePrefetch(std::span<const char* const> files, int workers) {
     shared.summary.workers = static_cast<int>(shared.workers.size());
 }
 
-bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture, bool& fromWorker,
-                           std::uint64_t& waitMicros) {
+bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture) {
     Prefetch& shared = prefetch();
-    std::unique_lock lock(shared.mutex);
-    waitMicros = 0;
-    fromWorker = false;
+    const std::lock_guard lock(shared.mutex);
     if (!shared.running) {
         return false;
     }
@@ -133,58 +190,47 @@ bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture,
         return false;
     }
     for (std::size_t i = shared.nextToTake; i < found; ++i) {
-        shared.slots[i].state = SlotState::done;
-        shared.slots[i].picture = DecodedPicture{};
+        dropSlot(shared.slots[i]);
         shared.summary.passedOver += 1;
     }
     shared.nextToTake = found + 1;
     Slot& slot = shared.slots[found];
-    if (slot.state == SlotState::waiting) {
-        // No worker has got this far: reading it here is quicker than waiting.
-        slot.state = SlotState::done;
-        lock.unlock();
-        picture = readPictureFile(fileName, true);
-        lock.lock();
-    } else {
-        if (slot.state != SlotState::ready) {
-            const std::uint64_t waitStart = steadyMicros();
-            shared.slotReady.wait(lock, [&slot] { return slot.state == SlotState::ready; });
-            waitMicros = steadyMicros() - waitStart;
-        }
+    const bool decoded = slot.state == SlotState::ready;
+    if (decoded) {
         picture = std::move(slot.picture);
-        slot.picture = DecodedPicture{};
-        slot.state = SlotState::done;
-        fromWorker = true;
-        shared.summary.takenFromWorkers += 1;
+        shared.summary.fromWorkers += 1;
+    } else {
+        // Not started, or still in a worker's hands: reading it here never waits on a worker.
+        shared.summary.readHere += 1;
     }
-    shared.summary.taken += 1;
-    return picture.opened;
+    dropSlot(slot);
+    return decoded && picture.opened;
 }
 
 void stopPicturePrefetch() {
     Prefetch& shared = prefetch();
-    {
-        const std::lock_guard lock(shared.mutex);
-        if (!shared.running) {
-            return;
-        }
-        shared.stopping = true;
-        shared.summary.untaken = shared.slots.size() - shared.nextToTake;
-    }
-    shared.slotReady.notify_all();
-    for (std::thread& worker : shared.workers) {
-        worker.join();
-    }
     const std::lock_guard lock(shared.mutex);
-    shared.workers.clear();
-    shared.slots.clear();
+    if (!shared.running) {
+        return;
+    }
     shared.running = false;
+    shared.stopping = true;
+    shared.summary.untaken = shared.slots.size() - shared.nextToTake;
+    for (Slot& slot : shared.slots) {
+        dropSlot(slot);
+    }
 }
 
 bool picturePrefetchRunning() {
     Prefetch& shared = prefetch();
     const std::lock_guard lock(shared.mutex);
     return shared.running;
+}
+
+void prefaultStartupHeap(std::size_t bytes) {
+    Prefetch& shared = prefetch();
+    const std::lock_guard lock(shared.mutex);
+    shared.heapPrefaultBytes = bytes;
 }
 
 PrefetchSummary picturePrefetchSummary() {

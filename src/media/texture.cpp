@@ -23,11 +23,9 @@ std::uint32_t createdCount = 0;
 TextureId loadTexture(const std::string& fileName) {
     const bool timed = startupTimingRunning();
     DecodedPicture picture;
-    bool fromWorker = false;
-    std::uint64_t waitMicros = 0;
-    if (!takePrefetchedPicture(fileName, picture, fromWorker, waitMicros)) {
+    const bool fromWorker = takePrefetchedPicture(fileName, picture);
+    if (!fromWorker) {
         picture = readPictureFile(fileName, timed);
-        fromWorker = false;
     }
     if (!picture.opened) {
         showMessageBox(boxText, boxCaption, BoxIcon::information);
@@ -58,13 +56,11 @@ TextureId loadTexture(const std::string& fileName) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (timed) {
-        // Only this thread's time counts: a worker's read and decode overlap the window's
-        // creation, and what remains is the wait for a picture still in a worker's hands. The
-        // box of a decode error is counted as upload; it only happens on damaged files.
+        // Only this thread's time counts: a worker's read and decode ran beside the window's
+        // creation and are reported apart. The box of a decode error is counted as upload; it
+        // only happens on damaged files.
         countFileLoad(fileName);
-        if (fromWorker) {
-            addLoadWork(LoadWork::pictureWait, waitMicros);
-        } else {
+        if (!fromWorker) {
             addLoadWork(LoadWork::pictureRead, picture.readMicros);
             addLoadWork(LoadWork::pictureDecode, picture.decodeMicros);
         }

@@ -213,6 +213,10 @@ class StartupWorkersTest : public ::testing::Test {
         writeStartupFiles(files);
         ownsFiles = true;
     }
+    // As the real entry point asks, on a smaller scale: a worker also maps a block of the main
+    // thread's heap and frees it.
+    void SetUp() override { prefaultStartupHeap(1u << 20); }
+    void TearDown() override { prefaultStartupHeap(0); }
     static void TearDownTestSuite() {
         if (ownsFiles) {
             fs::remove_all(files);
@@ -276,11 +280,11 @@ TEST_F(StartupWorkersTest, TheListNamesEveryPictureInTheOrderStartUpLoadsIt) {
     const PrefetchSummary summary = picturePrefetchSummary();
     EXPECT_EQ(summary.workers, 2);
     EXPECT_EQ(summary.listed, startupPictures().size());
-    EXPECT_EQ(summary.taken, summary.listed);
+    EXPECT_EQ(summary.fromWorkers + summary.readHere, summary.listed);
     EXPECT_EQ(summary.passedOver, 0u);
     EXPECT_EQ(summary.untaken, 0u);
     EXPECT_TRUE(summary.unlisted.empty()) << summary.unlisted.front();
-    EXPECT_GT(summary.takenFromWorkers, 0u);
+    EXPECT_GT(summary.fromWorkers, 0u);
     EXPECT_EQ(parallel, serial);
     fs::remove_all(directory);
 }
