@@ -33,7 +33,7 @@ for needed in "$RUN_DIR/hemorune" "$RUN_DIR/hemorune-wide" "$TOOLS_DIR/send-clos
 done
 
 PHASES="before_main text_files window_and_context sound_init picture_read picture_decode
-texture_upload sound_load loading_rest first_menu_frame"
+picture_wait texture_upload sound_load loading_rest first_menu_frame"
 
 # one_run PROGRAM MODE REPORT: starts the program (MODE before or after) with the report on,
 # waits for the report, closes it.

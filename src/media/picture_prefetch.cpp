@@ -1,9 +1,8 @@
 #include "media/picture_prefetch.h"
 
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "system/steady_clock.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -21,10 +20,11 @@ struct Slot {
     DecodedPicture picture;
 };
 
-// Everything below the mutex is shared with the workers; the threads themselves are started and
-// joined by the main thread alone.
+// The mutex guards everything but the threads themselves, which the main thread alone starts and
+// joins.
 struct Prefetch {
     std::mutex mutex;
+    std::condition_variable slotDecoded;
     // Not resized while any worker of this prefetch runs: a worker finds its slot again by index.
     std::vector<Slot> slots;
     std::size_t nextToClaim = 0; // workers take the slots in list order
@@ -65,27 +65,19 @@ void stopAtExit() {
     joinWorkers(prefetch());
 }
 
-// Has the kernel map every page of the block now, on this thread, then hands the block back to
-// the heap it came from, which keeps it. One call maps them all where the kernel can; a write to
-// each page does it otherwise.
+// Writes to every page of the block, so that the kernel maps them now, on this thread (each fault
+// takes only its own area's lock, so the main thread's mappings meanwhile are not held up), then
+// hands the block back to the heap it came from, which keeps it.
 void mapAndFree(unsigned char* block, std::size_t bytes) {
-    constexpr std::uintptr_t pageSize = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t firstPage = (start + pageSize - 1) & ~(pageSize - 1);
-    const std::uintptr_t endPage = (start + bytes) & ~(pageSize - 1);
-    if (endPage <= firstPage || madvise(reinterpret_cast<void*>(firstPage), endPage - firstPage,
-                                        MADV_POPULATE_WRITE) != 0) {
-        volatile unsigned char* page = block;
-        for (std::size_t offset = 0; offset < bytes; offset += pageSize) {
-            page[offset] = 0;
-        }
+    constexpr std::size_t pageSize = 4096;
+    volatile unsigned char* page = block;
+    for (std::size_t offset = 0; offset < bytes; offset += pageSize) {
+        page[offset] = 0;
     }
     std::free(block);
 }
 
 void runWorker(Prefetch& shared) {
-    // The main thread, the X server and the GL driver's threads come first.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     std::unique_lock lock(shared.mutex);
     if (shared.prefaultBlock != nullptr) {
         unsigned char* block = std::exchange(shared.prefaultBlock, nullptr);
@@ -115,6 +107,7 @@ void runWorker(Prefetch& shared) {
         if (slot.state == SlotState::decoding) {
             slot.picture = std::move(picture);
             slot.state = SlotState::ready;
+            shared.slotDecoded.notify_all();
         }
     }
 }
@@ -178,9 +171,11 @@ void startPicturePrefetch(std::span<const char* const> files, int workers) {
     shared.summary.workers = static_cast<int>(shared.workers.size());
 }
 
-bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture) {
+bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture,
+                           std::uint64_t& waitMicros) {
     Prefetch& shared = prefetch();
-    const std::lock_guard lock(shared.mutex);
+    std::unique_lock lock(shared.mutex);
+    waitMicros = 0;
     if (!shared.running) {
         return false;
     }
@@ -195,16 +190,21 @@ bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture)
     }
     shared.nextToTake = found + 1;
     Slot& slot = shared.slots[found];
-    const bool decoded = slot.state == SlotState::ready;
-    if (decoded) {
-        picture = std::move(slot.picture);
-        shared.summary.fromWorkers += 1;
-    } else {
-        // Not started, or still in a worker's hands: reading it here never waits on a worker.
+    if (slot.state == SlotState::waiting) {
+        // No worker has got this far: reading it here is quicker than waiting.
+        dropSlot(slot);
         shared.summary.readHere += 1;
+        return false;
     }
+    if (slot.state == SlotState::decoding) {
+        const std::uint64_t waitStart = steadyMicros();
+        shared.slotDecoded.wait(lock, [&slot] { return slot.state == SlotState::ready; });
+        waitMicros = steadyMicros() - waitStart;
+    }
+    picture = std::move(slot.picture);
     dropSlot(slot);
-    return decoded && picture.opened;
+    shared.summary.fromWorkers += 1;
+    return picture.opened;
 }
 
 void stopPicturePrefetch() {

@@ -1,12 +1,8 @@
 // Start-up's pictures read and decoded on worker threads while the main thread creates the window
 // and its GL context. The main thread still makes every texture itself, in its own order and at
-// its own time: loadTexture takes a picture from here when a worker has finished it and it is the
-// next one listed, and reads any other itself. So every box of a missing or broken picture still
-// comes at that picture's turn; a worker only records what it found.
-//
-// The workers run at the lowest priority, on time no other thread wants, and the main thread never
-// waits for one: a picture a worker has not finished is read by the main thread, as without
-// workers. A busy machine thus costs start-up no more than it did before.
+// its own time: loadTexture takes a picture from here when it is the next one listed (waiting if a
+// worker is still on it), and reads any other itself. So every box of a missing or broken picture
+// still comes at that picture's turn; a worker only records what it found.
 #pragma once
 
 #include "media/picture_file.h"
@@ -23,14 +19,17 @@
 void startPicturePrefetch(std::span<const char* const> files, int workers);
 
 // Called by loadTexture for every picture. True when the file is the next one listed, or a later
-// one (those passed over are dropped), and a worker has decoded it: `picture` then holds it. False
-// otherwise (no prefetch runs, the file is not listed, no worker has finished it, or it could not
-// be opened): loadTexture reads it itself, so a missing file is found missing at its turn.
-bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture);
+// one (those passed over are dropped), and a worker has it: `picture` then holds it, and
+// `waitMicros` says how long this thread waited for a worker still on it. False otherwise (no
+// prefetch runs, the file is not listed, no worker has started on it, or it could not be opened):
+// loadTexture reads it itself, so a missing file is found missing at its turn.
+bool takePrefetchedPicture(const std::string& fileName, DecodedPicture& picture,
+                           std::uint64_t& waitMicros);
 
 // Ends the prefetch: nothing more is handed out and what was not taken is dropped. A worker still
 // on a picture finishes it unseen and ends; the workers are joined when the next prefetch starts
-// or the process exits. Called by start-up when its loads are done or when it is left by an exit.
+// or the process exits, so this never waits for one. Called by start-up when its loads are done
+// or when it is left by an exit.
 void stopPicturePrefetch();
 
 bool picturePrefetchRunning();
@@ -39,16 +38,16 @@ bool picturePrefetchRunning();
 // upload reuses the pages of the picture the main thread has just decoded and freed; with them,
 // the texture storage the GL driver takes at each upload would get fresh pages, each faulted in on
 // the main thread. So each prefetch takes a block of this many bytes from the main thread's heap,
-// and the first worker has its pages mapped and frees it before it decodes: the main thread's
-// later allocations find their pages ready. 0 (the default): no such block.
+// and the first worker maps its pages and frees it before it decodes: the main thread's later
+// allocations find their pages ready. 0 (the default): no such block.
 void prefaultStartupHeap(std::size_t bytes);
 
 // How the last prefetch went, kept until the next one starts.
 struct PrefetchSummary {
     int workers = 0;
     std::size_t listed = 0;
-    std::size_t fromWorkers = 0; // listed pictures handed to loadTexture decoded
-    std::size_t readHere = 0;    // listed pictures loadTexture read itself: no worker had them
+    std::size_t fromWorkers = 0; // listed pictures handed to loadTexture by a worker
+    std::size_t readHere = 0;    // listed pictures loadTexture read itself: no worker had started
     std::size_t passedOver = 0;  // listed pictures dropped because a later one was asked for
     std::size_t untaken = 0;     // listed pictures nobody asked for before the stop
     // Pictures asked for that were not listed at or after the next one: read by loadTexture.

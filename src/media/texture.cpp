@@ -23,7 +23,8 @@ std::uint32_t createdCount = 0;
 TextureId loadTexture(const std::string& fileName) {
     const bool timed = startupTimingRunning();
     DecodedPicture picture;
-    const bool fromWorker = takePrefetchedPicture(fileName, picture);
+    std::uint64_t waitMicros = 0;
+    const bool fromWorker = takePrefetchedPicture(fileName, picture, waitMicros);
     if (!fromWorker) {
         picture = readPictureFile(fileName, timed);
     }
@@ -57,9 +58,11 @@ TextureId loadTexture(const std::string& fileName) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (timed) {
         // Only this thread's time counts: a worker's read and decode ran beside the window's
-        // creation and are reported apart. The box of a decode error is counted as upload; it
-        // only happens on damaged files.
+        // creation and are reported apart, and what remains is the wait for a picture still in a
+        // worker's hands. The box of a decode error is counted as upload; it only happens on
+        // damaged files.
         countFileLoad(fileName);
+        addLoadWork(LoadWork::pictureWait, waitMicros);
         if (!fromWorker) {
             addLoadWork(LoadWork::pictureRead, picture.readMicros);
             addLoadWork(LoadWork::pictureDecode, picture.decodeMicros);

@@ -151,6 +151,8 @@ const char* loadWorkName(LoadWork work) {
         return "picture_read";
     case LoadWork::pictureDecode:
         return "picture_decode";
+    case LoadWork::pictureWait:
+        return "picture_wait";
     case LoadWork::textureUpload:
         return "texture_upload";
     case LoadWork::soundLoad:

@@ -21,8 +21,9 @@ enum class StartupStep {
 };
 
 // Picture and sound work of the main thread, added up over every load from program start to the
-// first menu frame. What start-up's picture workers spend runs beside it and is reported apart.
-enum class LoadWork { pictureRead, pictureDecode, textureUpload, soundLoad, count };
+// first menu frame. picture_wait is the main thread waiting for a picture a worker still decodes;
+// what the workers spend runs beside the main thread and is reported apart.
+enum class LoadWork { pictureRead, pictureDecode, pictureWait, textureUpload, soundLoad, count };
 
 struct FileLoadCount {
     std::string fileName;

@@ -126,10 +126,10 @@ TEST_F(StartupReportTest, FirstMenuFrameWritesEveryPhaseOnceAndTheyAddUpToTheTot
         const StartupReport report = readReport(reportPath);
 
         // The measurement scripts read these names.
-        const char* const phaseNames[] = {"before_main",  "text_files",     "window_and_context",
-                                          "sound_init",   "loading_rest",   "first_menu_frame",
-                                          "picture_read", "picture_decode", "texture_upload",
-                                          "sound_load"};
+        const char* const phaseNames[] = {"before_main",    "text_files",     "window_and_context",
+                                          "sound_init",     "loading_rest",   "first_menu_frame",
+                                          "picture_read",   "picture_decode", "picture_wait",
+                                          "texture_upload", "sound_load"};
         double sum = 0;
         for (const char* name : phaseNames) {
             ASSERT_EQ(report.phaseLines.count(name), 1u) << name;
@@ -155,6 +155,7 @@ TEST_F(StartupReportTest, FirstMenuFrameWritesEveryPhaseOnceAndTheyAddUpToTheTot
         EXPECT_EQ(report.workers.at("picture_workers"), serial ? 0 : 1);
         if (serial) {
             EXPECT_GT(report.phases.at("picture_decode"), 0.0);
+            EXPECT_EQ(report.phases.at("picture_wait"), 0.0);
             EXPECT_EQ(report.workers.at("pictures_from_workers"), 0);
             EXPECT_EQ(report.workers.at("worker_picture_decode"), 0.0);
         } else {
