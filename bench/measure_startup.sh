@@ -20,6 +20,11 @@
 #     start-up ratio after/before: X.XX
 # (median total after / median total before; goal: at most 0.80). Last, every file the start-up
 # loaded more than once. Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set.
+# The programs stay in the script's session: on a machine shared with other work, give the session
+# the scheduler's preference first (as root: echo -10 > /proc/self/autogroup; bash bench/...).
+# With WM=openbox the Xvfb gets a window manager, as a desktop has: without one, nothing answers
+# SDL's request for full screen and SDL waits out its own time limit (about 80 ms of the window's
+# creation, before and after alike).
 set -u
 BUILD_DIR=$(cd "${1:-build}" && pwd)
 RUNS=${2:-7}
@@ -44,8 +49,11 @@ one_run() {
     [ "$mode" = before ] && serial=1
     local launched
     launched=$(date +%s%6N)
+    # A process group of its own (so that stop_all ends its message-box children too), in this
+    # script's session: the scheduler's share given to the session reaches the program.
     (cd "$RUN_DIR" && HEMORUNE_SERIAL_DECODE="$serial" HEMORUNE_STARTUP_REPORT="$report" \
-        exec setsid "./$program") >"$WORK_DIR/program.log" 2>&1 &
+        exec perl -e 'setpgrp(0, 0); exec @ARGV or die "cannot start $ARGV[0]\n"' "./$program") \
+        >"$WORK_DIR/program.log" 2>&1 &
     PROGRAM_PID=$!
     for _ in $(seq 600); do
         grep -q '^first_frame_wall_clock_us' "$report" 2>/dev/null && break
@@ -109,6 +117,13 @@ table() {
 measure() {
     local program=$1 size=$2
     start_x "$size"
+    local wm_pid=""
+    if [ "${WM:-}" = openbox ]; then
+        mkdir -p "$WORK_DIR/home"
+        HOME="$WORK_DIR/home" openbox --sm-disable >"$WORK_DIR/openbox.log" 2>&1 &
+        wm_pid=$!
+        sleep 1
+    fi
     local before=() after=()
     for run in $(seq "$RUNS"); do
         # The two modes take turns at going first, so a drift in the machine's load hits both.
@@ -120,6 +135,7 @@ measure() {
         before+=("$WORK_DIR/$program.before.$run.report")
         after+=("$WORK_DIR/$program.after.$run.report")
     done
+    [ -n "$wm_pid" ] && kill "$wm_pid" && wait "$wm_pid" 2>/dev/null
     stop_all
     table "$program at $size, before (serial decode)" "${before[@]}"
     table "$program at $size, after (picture workers)" "${after[@]}"
@@ -135,7 +151,7 @@ measure() {
          END {if (n == 0) print "    none"}' "${after[0]}"
 }
 
-echo "start-up of the real programs under Xvfb (ALSOFT_DRIVERS=$ALSOFT_DRIVERS), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "start-up of the real programs under Xvfb${WM:+ with $WM} (ALSOFT_DRIVERS=$ALSOFT_DRIVERS), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 measure hemorune 800x600
 measure hemorune-wide 1280x800
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

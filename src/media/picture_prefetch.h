@@ -34,12 +34,12 @@ void stopPicturePrefetch();
 
 bool picturePrefetchRunning();
 
-// Called by the entry point, whose heap keeps the large blocks it frees. Without workers, each
-// upload reuses the pages of the picture the main thread has just decoded and freed; with them,
-// the texture storage the GL driver takes at each upload would get fresh pages, each faulted in on
-// the main thread. So each prefetch takes a block of this many bytes from the main thread's heap,
-// and the first worker maps its pages and frees it before it decodes: the main thread's later
-// allocations find their pages ready. 0 (the default): no such block.
+// Called by the entry point, whose heap keeps the large blocks it frees and serves every thread.
+// Each prefetch then takes a block of this many bytes from it, and the first worker maps its pages
+// and frees it before it decodes: the pictures are decoded into mapped pages, and the texture
+// storage the GL driver takes at each upload reuses them as they are freed, as it reuses the
+// pages of the picture just decoded without workers, instead of having fresh pages faulted in on
+// the main thread one by one. 0 (the default): no such block.
 void prefaultStartupHeap(std::size_t bytes);
 
 // How the last prefetch went, kept until the next one starts.
