@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: unit and headless loop tests, the real-window
-# tests under Xvfb, the fuzzers for a bounded number of runs, then the same suite once more
-# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests under Xvfb, the fuzzers for a bounded number of runs, the start-up picture workers' tests
+# built alone with ThreadSanitizer, then the whole suite once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -25,6 +26,11 @@ run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ -f "$here/fuzz/run.sh" ]; then
     bash "$here/fuzz/run.sh" "$here/build-fuzz"
 fi
+
+# Only the libraries and the one test program of the start-up picture workers (HEMORUNE_TSAN).
+cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEMORUNE_TSAN=ON
+cmake --build "$here/build-tsan" -j"$jobs" --target test_startup_workers
+(cd "$here/build-tsan" && ctest --output-on-failure --timeout 600)
 
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHEMORUNE_SANITIZE=ON -DHEMORUNE_BENCH=OFF

@@ -3,15 +3,59 @@
 #include "frontend/help_credits.h"
 #include "frontend/main_menu.h"
 #include "frontend/settings_screen.h"
+#include "game/startup_pictures.h"
+#include "media/picture_prefetch.h"
 #include "media/sound.h"
 #include "system/startup_timings.h"
 #include "system/window.h"
 #include "world/game_assets.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace {
+
+// The picture workers of start-up: one per core but one, since creating the window and its GL
+// context keeps the main thread busy meanwhile (on two cores one worker beat two); at least one,
+// and no more than four, which decode the pictures well within the window's creation.
+// HEMORUNE_SERIAL_DECODE=1 reads every picture on the main thread at its turn, as before there
+// were workers; HEMORUNE_PICTURE_WORKERS=N sets the count, for measurements.
+int pictureWorkerCount() {
+    const char* serial = std::getenv("HEMORUNE_SERIAL_DECODE");
+    if (serial != nullptr && std::strcmp(serial, "1") == 0) {
+        return 0;
+    }
+    const char* chosen = std::getenv("HEMORUNE_PICTURE_WORKERS");
+    if (chosen != nullptr && *chosen != '\0') {
+        return static_cast<int>(std::clamp(std::strtol(chosen, nullptr, 10), 0L, 16L));
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 4);
+}
+
+// The workers serve from the top of start-up to the end of its loads; this stops them however
+// start-up is left, also when an exit unwinds through it (the test platform's exit does).
+struct PictureWorkers {
+    PictureWorkers() { startPicturePrefetch(startupPictures(), pictureWorkerCount()); }
+    ~PictureWorkers() { stopPicturePrefetch(); }
+    PictureWorkers(const PictureWorkers&) = delete;
+    PictureWorkers& operator=(const PictureWorkers&) = delete;
+};
+
+void reportPictureWorkers(GameState& state) {
+    if (state.startupTimings == nullptr) {
+        return;
+    }
+    const PrefetchSummary summary = picturePrefetchSummary();
+    StartupTimings& timings = *state.startupTimings;
+    timings.pictureWorkers = summary.workers;
+    timings.picturesFromWorkers = summary.fromWorkers;
+    timings.workerReadMicros = summary.workerReadMicros;
+    timings.workerDecodeMicros = summary.workerDecodeMicros;
+}
 
 void markStep(GameState& state, StartupStep step) {
     if (state.startupTimings != nullptr) {
@@ -22,6 +66,8 @@ void markStep(GameState& state, StartupStep step) {
 } // namespace
 
 void startUp(GameState& state) {
+    // First of all, so that the pictures are decoded while the window and context are made.
+    const PictureWorkers pictureWorkers;
     MenuState& menu = state.menu;
     startSettings(menu);
     state.loop = LoopState{};
@@ -41,6 +87,8 @@ void startUp(GameState& state) {
     loadGameBackgrounds(state.world);
     loadMenuAssets(state.menu);
     loadGameAssets(state);
+    stopPicturePrefetch();
+    reportPictureWorkers(state);
     markStep(state, StartupStep::loadingRest);
 
     state.loop.shakeAmplitude = 0.03f;

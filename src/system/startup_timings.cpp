@@ -89,6 +89,12 @@ void writeStartupReport(StartupTimings& timings) {
     for (const FileLoadCount& file : timings.fileLoads) {
         std::fprintf(report, "load %s %d\n", file.fileName.c_str(), file.loads);
     }
+    std::fprintf(report, "picture_workers %d\n", timings.pictureWorkers);
+    std::fprintf(report, "pictures_from_workers %zu\n", timings.picturesFromWorkers);
+    std::fprintf(report, "worker_picture_read %.3f\n",
+                 milliseconds(static_cast<std::int64_t>(timings.workerReadMicros)));
+    std::fprintf(report, "worker_picture_decode %.3f\n",
+                 milliseconds(static_cast<std::int64_t>(timings.workerDecodeMicros)));
     if (!timings.swapInterval.empty()) {
         std::fprintf(report, "swap_interval_0 %s\n", timings.swapInterval.c_str());
     }
@@ -145,6 +151,8 @@ const char* loadWorkName(LoadWork work) {
         return "picture_read";
     case LoadWork::pictureDecode:
         return "picture_decode";
+    case LoadWork::pictureWait:
+        return "picture_wait";
     case LoadWork::textureUpload:
         return "texture_upload";
     case LoadWork::soundLoad:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ enum class StartupStep {
     count
 };
 
-// Picture and sound work, added up over every load from program start to the first menu frame.
-enum class LoadWork { pictureRead, pictureDecode, textureUpload, soundLoad, count };
+// Picture and sound work of the main thread, added up over every load from program start to the
+// first menu frame. picture_wait is the main thread waiting for a picture a worker still decodes;
+// what the workers spend runs beside the main thread and is reported apart.
+enum class LoadWork { pictureRead, pictureDecode, pictureWait, textureUpload, soundLoad, count };
 
 struct FileLoadCount {
     std::string fileName;
@@ -36,6 +39,12 @@ struct StartupTimings {
     std::array<std::int64_t, static_cast<int>(StartupStep::count)> stepMicros{};
     std::array<std::uint64_t, static_cast<int>(LoadWork::count)> loadMicros{};
     std::vector<FileLoadCount> fileLoads; // in first-load order
+    // The picture workers of start-up (0: every picture read on the main thread), how many
+    // pictures they decoded and their own read and decode time, summed over the workers.
+    int pictureWorkers = 0;
+    std::size_t picturesFromWorkers = 0;
+    std::uint64_t workerReadMicros = 0;
+    std::uint64_t workerDecodeMicros = 0;
     // The driver's answer to the request for no vertical-blank wait: "accepted", "refused", or
     // empty before the window exists.
     std::string swapInterval;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,7 @@ struct StartupReport {
     std::map<std::string, int> loads;
     long long wallClock = 0;
     std::string swapInterval;
+    std::map<std::string, double> workers; // the picture workers' lines
 };
 
 StartupReport readReport(const fs::path& path) {
@@ -58,6 +60,9 @@ StartupReport readReport(const fs::path& path) {
             fields >> report.wallClock;
         } else if (key == "swap_interval_0") {
             fields >> report.swapInterval;
+        } else if (key == "picture_workers" || key == "pictures_from_workers" ||
+                   key == "worker_picture_read" || key == "worker_picture_decode") {
+            fields >> report.workers[key];
         }
     }
     return report;
@@ -105,33 +110,62 @@ class StartupReportTest : public ::testing::Test {
     std::unique_ptr<GameState> state;
 };
 
+// With picture workers (here one) and without them (the serial switch), the report counts what the
+// main thread spent: its own reads and decodes, and its waits for a worker's picture.
 TEST_F(StartupReportTest, FirstMenuFrameWritesEveryPhaseOnceAndTheyAddUpToTheTotal) {
-    runFrames(1);
-    const StartupReport report = readReport(reportPath);
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial" : "one worker");
+        if (serial) {
+            setenv("HEMORUNE_SERIAL_DECODE", "1", 1);
+        } else {
+            setenv("HEMORUNE_PICTURE_WORKERS", "1", 1);
+        }
+        runFrames(1);
+        unsetenv("HEMORUNE_SERIAL_DECODE");
+        unsetenv("HEMORUNE_PICTURE_WORKERS");
+        const StartupReport report = readReport(reportPath);
 
-    // The measurement scripts read these names.
-    const char* const phaseNames[] = {
-        "before_main",      "text_files",   "window_and_context", "sound_init",     "loading_rest",
-        "first_menu_frame", "picture_read", "picture_decode",     "texture_upload", "sound_load"};
-    double sum = 0;
-    for (const char* name : phaseNames) {
-        ASSERT_EQ(report.phaseLines.count(name), 1u) << name;
-        EXPECT_EQ(report.phaseLines.at(name), 1) << name;
-        EXPECT_GE(report.phases.at(name), 0.0) << name;
-        sum += report.phases.at(name);
+        // The measurement scripts read these names.
+        const char* const phaseNames[] = {"before_main",    "text_files",     "window_and_context",
+                                          "sound_init",     "loading_rest",   "first_menu_frame",
+                                          "picture_read",   "picture_decode", "picture_wait",
+                                          "texture_upload", "sound_load"};
+        double sum = 0;
+        for (const char* name : phaseNames) {
+            ASSERT_EQ(report.phaseLines.count(name), 1u) << name;
+            EXPECT_EQ(report.phaseLines.at(name), 1) << name;
+            EXPECT_GE(report.phases.at(name), 0.0) << name;
+            sum += report.phases.at(name);
+        }
+        EXPECT_EQ(report.phases.size(), std::size(phaseNames)) << "no phase beyond the known ones";
+        ASSERT_EQ(report.totalLines, 1);
+        EXPECT_GT(report.total, 0.0);
+        // Each line is rounded to a microsecond, so the sum may differ from the total by that much.
+        const double rounding = 0.001 * static_cast<double>(std::size(phaseNames));
+        EXPECT_LE(sum, report.total + rounding);
+        EXPECT_GE(sum, report.total - rounding) << "every part of start-up belongs to a phase";
+        ASSERT_EQ(report.workers.size(), 4u) << "the workers' own lines";
+        // Real pictures are decoded and uploaded into a real context, and real sounds loaded.
+        EXPECT_GT(report.phases.at("picture_decode") + report.workers.at("worker_picture_decode"),
+                  0.0);
+        EXPECT_GT(report.phases.at("texture_upload"), 0.0);
+        EXPECT_GT(report.phases.at("sound_load"), 0.0);
+        EXPECT_GT(report.wallClock, 0);
+
+        EXPECT_EQ(report.workers.at("picture_workers"), serial ? 0 : 1);
+        if (serial) {
+            EXPECT_GT(report.phases.at("picture_decode"), 0.0);
+            EXPECT_EQ(report.phases.at("picture_wait"), 0.0);
+            EXPECT_EQ(report.workers.at("pictures_from_workers"), 0);
+            EXPECT_EQ(report.workers.at("worker_picture_decode"), 0.0);
+        } else {
+            // Every picture a worker decoded was taken from it.
+            EXPECT_EQ(report.workers.at("pictures_from_workers") > 0,
+                      report.workers.at("worker_picture_decode") > 0);
+        }
+        TearDown();
+        SetUp();
     }
-    EXPECT_EQ(report.phases.size(), std::size(phaseNames)) << "no phase beyond the known ones";
-    ASSERT_EQ(report.totalLines, 1);
-    EXPECT_GT(report.total, 0.0);
-    // Each line is rounded to a microsecond, so the sum may differ from the total by that much.
-    const double rounding = 0.001 * static_cast<double>(std::size(phaseNames));
-    EXPECT_LE(sum, report.total + rounding);
-    EXPECT_GE(sum, report.total - rounding) << "every part of start-up belongs to a phase";
-    // Real pictures are decoded and uploaded into a real context, and real sounds loaded.
-    EXPECT_GT(report.phases.at("picture_decode"), 0.0);
-    EXPECT_GT(report.phases.at("texture_upload"), 0.0);
-    EXPECT_GT(report.phases.at("sound_load"), 0.0);
-    EXPECT_GT(report.wallClock, 0);
 }
 
 TEST_F(StartupReportTest, EveryFileLoadOfStartUpIsCountedByName) {

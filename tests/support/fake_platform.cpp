@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
+
 namespace {
 
 FakePlatform fake;
@@ -137,6 +139,9 @@ void swap() {
 }
 
 void exitNow(int status) {
+    if (fake.exitEndsProcess) {
+        std::exit(status);
+    }
     throw ProcessExit{status};
 }
 

@@ -63,6 +63,9 @@ struct FakePlatform {
     std::function<void(FakePlatform&)> onSwap;
     // Called when a message box is shown (after it is recorded).
     std::function<void(FakePlatform&, const RecordedBox&)> onBox;
+    // Whether exitProcess really ends the process (std::exit, as the real platform does) instead
+    // of throwing ProcessExit: for death tests of what runs at exit.
+    bool exitEndsProcess = false;
     // A safety net for runaway loops in tests: the fake exits with status 99 after this many swaps.
     std::uint64_t swapLimit = 2'000'000;
 };
