@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -35,6 +34,9 @@ struct KeptPicture {
 
 std::array<KeptPicture, keptPictures> pictures;
 std::uint64_t uses = 0;
+// The last transforms seen without a kept picture, oldest replaced first.
+std::array<BackdropKey, 2 * keptPictures> unkept{};
+std::size_t nextUnkept = 0;
 
 BackdropKey currentKey(TextureId texture, float halfWidth, float halfHeight) {
     BackdropKey key;
@@ -47,13 +49,11 @@ BackdropKey currentKey(TextureId texture, float halfWidth, float halfHeight) {
     return key;
 }
 
-// Compared bit for bit: a transform that differs in the last bit may move a pixel.
+// The same transform, window and quad give the same pixels. Values are compared as numbers, so the
+// screen shake's -0 and +0 (a translation by either leaves every coordinate as it is) are one.
 bool sameKey(const BackdropKey& a, const BackdropKey& b) {
-    return std::memcmp(a.modelview.data(), b.modelview.data(), sizeof a.modelview) == 0 &&
-           std::memcmp(a.projection.data(), b.projection.data(), sizeof a.projection) == 0 &&
-           a.viewport == b.viewport && a.texture == b.texture &&
-           std::memcmp(&a.halfWidth, &b.halfWidth, sizeof a.halfWidth) == 0 &&
-           std::memcmp(&a.halfHeight, &b.halfHeight, sizeof a.halfHeight) == 0;
+    return a.modelview == b.modelview && a.projection == b.projection && a.viewport == b.viewport &&
+           a.texture == b.texture && a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight;
 }
 
 KeptPicture* findPicture(const BackdropKey& key) {
@@ -114,6 +114,18 @@ void copyPictureToWindow(const KeptPicture& picture) {
 
 bool backdropKept(TextureId texture, float halfWidth, float halfHeight) {
     return findPicture(currentKey(texture, halfWidth, halfHeight)) != nullptr;
+}
+
+bool backdropWorthKeeping(TextureId texture, float halfWidth, float halfHeight) {
+    const BackdropKey key = currentKey(texture, halfWidth, halfHeight);
+    for (const BackdropKey& seen : unkept) {
+        if (sameKey(seen, key)) {
+            return true;
+        }
+    }
+    unkept[nextUnkept] = key;
+    nextUnkept = (nextUnkept + 1) % unkept.size();
+    return false;
 }
 
 bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight) {

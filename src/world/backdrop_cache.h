@@ -9,6 +9,10 @@
 
 // Whether a picture is kept for this quad in the current transform.
 bool backdropKept(TextureId texture, float halfWidth, float halfHeight);
+// Whether a picture is worth keeping for this quad in the current transform: only a transform
+// seen before (among the last few not kept) is, so that one changing every frame (the shake of
+// an explosion dying down, or of the dying virus) costs nothing more than drawing.
+bool backdropWorthKeeping(TextureId texture, float halfWidth, float halfHeight);
 // Called right after the quad was drawn alone onto a window just cleared: keeps the window's
 // picture for this quad in the current transform.
 void keepBackdrop(TextureId texture, float halfWidth, float halfHeight);

@@ -138,7 +138,8 @@ bool visibleParts(TextureId texture, float halfWidth, float halfHeight,
 // the GL state the window set up.
 void drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPlace place) {
     if (place == QuadPlace::backdropToKeep) {
-        if (backdropKept(texture, halfWidth, halfHeight)) {
+        if (backdropKept(texture, halfWidth, halfHeight) ||
+            !backdropWorthKeeping(texture, halfWidth, halfHeight)) {
             return;
         }
         setAlphaTest(false);
