@@ -12,6 +12,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xauth xfonts-base xdotool x11-utils imagemagick
     desktop-file-utils groff-base man-db
+    dpkg-dev file lintian appstream
 )
 
 missing=()
