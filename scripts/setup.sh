@@ -14,6 +14,7 @@ packages=(
     xvfb xauth xfonts-base xdotool x11-utils imagemagick
     xserver-xorg-core xserver-xorg-video-dummy openbox x11-xserver-utils
     desktop-file-utils groff-base man-db
+    dpkg-dev file lintian appstream
 )
 
 missing=()

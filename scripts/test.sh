@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: unit and headless loop tests, the real-window
-# tests under Xvfb, the fuzzers for a bounded number of runs, the start-up picture workers' tests
-# built alone with ThreadSanitizer, then the whole suite once more built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# tests under Xvfb, the Debian package from a Release build (installed and removed only on CI or
+# with HEMORUNE_TEST_INSTALL=1), the fuzzers for a bounded number of runs, the start-up picture
+# workers' tests built alone with ThreadSanitizer, then the whole suite once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Every build treats warnings as errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -15,20 +16,22 @@ export SDL_AUDIODRIVER=dummy
 run_suite() {
     local dir=$1
     shift
-    cmake -S "$here" -B "$dir" "$@"
+    cmake -S "$here" -B "$dir" -DHEMORUNE_WERROR=ON "$@"
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --output-on-failure -j"$jobs" --timeout 600 -LE long)
 }
 
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$here/tests/package/package_test.sh" "$here" "$here/build-release" "$here/build/tools"
 
 if [ -f "$here/fuzz/run.sh" ]; then
     bash "$here/fuzz/run.sh" "$here/build-fuzz"
 fi
 
 # Only the libraries and the one test program of the start-up picture workers (HEMORUNE_TSAN).
-cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEMORUNE_TSAN=ON
+cmake -S "$here" -B "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEMORUNE_TSAN=ON \
+    -DHEMORUNE_WERROR=ON
 cmake --build "$here/build-tsan" -j"$jobs" --target test_startup_workers
 (cd "$here/build-tsan" && ctest --output-on-failure --timeout 600)
 

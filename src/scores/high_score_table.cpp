@@ -106,7 +106,11 @@ std::string formatHighScoreTable(const HighScoreTable& table) {
 }
 
 std::string rankPrefix(std::size_t rank) {
-    return (rank == 10 ? "" : "0") + std::to_string(rank) + " ";
+    // Built by appending: g++ 12 at -O3 misreads a literal + std::string (a false -Wrestrict).
+    std::string prefix = rank == 10 ? "" : "0";
+    prefix += std::to_string(rank);
+    prefix += ' ';
+    return prefix;
 }
 
 std::vector<std::string> makeHighScoreLines(std::string_view contents) {

@@ -40,7 +40,7 @@ close_until_exit() {
 start_launcher() {
     local command=$1
     shift
-    (exec setsid env "$@" "$command" --an-ignored-argument) >"$WORK_DIR/program.log" 2>&1 &
+    (exec setsid env "$@" "$command") >"$WORK_DIR/program.log" 2>&1 &
     PROGRAM_PID=$!
 }
 
@@ -68,6 +68,11 @@ check_installed_files() {
         [ "$(head -n 1 "$launcher")" = "#!/bin/sh" ] || fail "$launcher is not a sh script"
         sh -n "$launcher" || fail "$launcher does not parse as sh"
         grep -q '@HEMORUNE' "$launcher" && fail "$launcher has unconfigured names"
+        "$launcher" --version | grep -q "^$program (Hemorune) [0-9.]*, released [0-9-]*$" ||
+            fail "$program --version: $("$launcher" --version 2>&1)"
+        local status=0
+        "$launcher" --an-argument 2>/dev/null || status=$?
+        [ "$status" = 2 ] || fail "$program took an unknown argument with status $status"
         [ -x "$binary" ] || fail "$binary is missing or not executable"
         [ "$(head -c 4 "$binary" | tail -c 3)" = "ELF" ] || fail "$binary is not a program"
     done
@@ -110,13 +115,18 @@ $(diff <(echo "$expected") <(echo "$actual"))"
     for page in hemorune hemorune-wide; do
         (cd "$man" && MANWIDTH=80 man -P cat -l "man6/$page.6") >"$WORK_DIR/$page.txt" 2>&1 ||
             fail "man cannot show $page.6"
-        for section in NAME SYNOPSIS DESCRIPTION CONTROLS FILES ENVIRONMENT 'EXIT STATUS' \
+        for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONTROLS FILES ENVIRONMENT 'EXIT STATUS' \
             'SEE ALSO'; do
             grep -qx "$section" "$WORK_DIR/$page.txt" || fail "$page.6 has no $section"
         done
         grep -q 'hemorune-wide' "$WORK_DIR/$page.txt" || fail "$page.6 does not name hemorune-wide"
     done
+    grep -q '@' "$man/man6/hemorune.6" && fail "hemorune.6 has unconfigured names"
+    grep -q '^\.IR share/hemorune/ " (under the installation prefix)"$' "$man/man6/hemorune.6" ||
+        fail "hemorune.6 does not name the data under the installation prefix"
     [ -f "$PREFIX/share/doc/hemorune/README.md" ] || fail "no README"
+    grep -qx 'License: MIT' "$PREFIX/share/doc/hemorune/copyright" || fail "no copyright file"
+    [ -f "$PREFIX/share/metainfo/invalid.hemorune.Hemorune.metainfo.xml" ] || fail "no AppStream file"
     echo "ok: every file installed"
 }
 
