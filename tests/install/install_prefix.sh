@@ -23,19 +23,6 @@ export DISPLAY=${DISPLAY:-}
 
 # ASan builds start slowly: the waits for the window and the first frame are generous.
 
-# close_until_exit WINDOW: window closes until the program ends (a close during play only
-# returns to the menu), then PROGRAM_STATUS is its status.
-close_until_exit() {
-    for _ in $(seq 60); do
-        "$TOOLS_DIR/send-close" "$1" 2>/dev/null
-        for _ in $(seq 20); do
-            kill -0 "$PROGRAM_PID" 2>/dev/null || break 2
-            sleep 0.1
-        done
-    done
-    wait_program_status
-}
-
 # start_launcher COMMAND ENV...: the installed command under `env ENV...`, in its own process group.
 start_launcher() {
     local command=$1

@@ -204,19 +204,6 @@ check_options() {
     echo "ok: both launchers in $dir answer --help and --version and refuse other arguments"
 }
 
-# close_until_exit WINDOW: window closes until the program ends (a close during play only
-# returns to the menu), then PROGRAM_STATUS is its status.
-close_until_exit() {
-    for _ in $(seq 60); do
-        "$TOOLS_DIR/send-close" "$1" 2>/dev/null
-        for _ in $(seq 20); do
-            kill -0 "$PROGRAM_PID" 2>/dev/null || break 2
-            sleep 0.1
-        done
-    done
-    wait_program_status
-}
-
 INSTALLED_BY_TEST=""
 remove_installed() {
     if [ -n "$INSTALLED_BY_TEST" ]; then

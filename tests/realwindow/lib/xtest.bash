@@ -100,6 +100,19 @@ wait_program_status() {
     done
 }
 
+# close_until_exit WINDOW: window closes (TOOLS_DIR's send-close) until the program ends (a close
+# during play only returns to the menu), then PROGRAM_STATUS is its status.
+close_until_exit() {
+    for _ in $(seq 60); do
+        "$TOOLS_DIR/send-close" "$1" 2>/dev/null
+        for _ in $(seq 20); do
+            kill -0 "$PROGRAM_PID" 2>/dev/null || break 2
+            sleep 0.1
+        done
+    done
+    wait_program_status
+}
+
 # find_window TITLE [SECONDS]: the id of the first window with exactly this name (waits up to
 # SECONDS, 30 unless given; gives up at once when the program has ended).
 find_window() {
