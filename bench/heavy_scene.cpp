@@ -2,6 +2,7 @@
 
 #include "enemies/bonuses.h"
 #include "game/game_frame.h"
+#include "support/explosion_trigger.h"
 #include "system/key_state.h"
 #include "system/screen_shake.h"
 #include "world/game_assets.h"
@@ -66,23 +67,6 @@ void steer(const GameState& state) {
 
 bool heaviestStageReached(const GameState& state) {
     return state.world.player.level == 3 && virtualNow - state.play.levelStartTime > 120000 + 2000;
-}
-
-// A syringe and an oil drop meeting in the bubble pass: the explosion's own trigger.
-void putSyringeOnOil(GameState& state) {
-    World& world = state.world;
-    GameObject& syringe = world.bubbles[0];
-    GameObject& oil = world.bubbles[1];
-    morphInto(syringe, world.syringeLook);
-    morphInto(oil, world.oilLook);
-    syringe.pickupKind = 4;
-    oil.pickupKind = 3;
-    for (GameObject* pickup : {&syringe, &oil}) {
-        pickup->health = -100;
-        pickup->visible = true;
-        pickup->x = 2.0f;
-        pickup->y = 2.0f;
-    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "world/backdrop_cache.h"
 
 #include "system/gl_state.h"
+#include "world/window_transform.h"
 
 #include <GL/gl.h>
 
@@ -15,9 +16,7 @@ constexpr std::size_t keptPictures = 9;
 
 // What decides the pixels of the backdrop: the transforms, the window and the quad.
 struct BackdropKey {
-    std::array<GLfloat, 16> modelview{};
-    std::array<GLfloat, 16> projection{};
-    std::array<GLint, 4> viewport{};
+    WindowTransform transform;
     TextureId texture = 0;
     float halfWidth = 0;
     float halfHeight = 0;
@@ -40,9 +39,7 @@ std::size_t nextUnkept = 0;
 
 BackdropKey currentKey(TextureId texture, float halfWidth, float halfHeight) {
     BackdropKey key;
-    glGetFloatv(GL_MODELVIEW_MATRIX, key.modelview.data());
-    glGetFloatv(GL_PROJECTION_MATRIX, key.projection.data());
-    glGetIntegerv(GL_VIEWPORT, key.viewport.data());
+    key.transform = currentWindowTransform();
     key.texture = texture;
     key.halfWidth = halfWidth;
     key.halfHeight = halfHeight;
@@ -52,8 +49,10 @@ BackdropKey currentKey(TextureId texture, float halfWidth, float halfHeight) {
 // The same transform, window and quad give the same pixels. Values are compared as numbers, so the
 // screen shake's -0 and +0 (a translation by either leaves every coordinate as it is) are one.
 bool sameKey(const BackdropKey& a, const BackdropKey& b) {
-    return a.modelview == b.modelview && a.projection == b.projection && a.viewport == b.viewport &&
-           a.texture == b.texture && a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight;
+    return a.transform.modelview == b.transform.modelview &&
+           a.transform.projection == b.transform.projection &&
+           a.transform.viewport == b.transform.viewport && a.texture == b.texture &&
+           a.halfWidth == b.halfWidth && a.halfHeight == b.halfHeight;
 }
 
 KeptPicture* findPicture(const BackdropKey& key) {
@@ -65,23 +64,9 @@ KeptPicture* findPicture(const BackdropKey& key) {
     return nullptr;
 }
 
-// The window depth of the quad: it faces the camera, so all its pixels share one.
-double quadDepth(const BackdropKey& key) {
-    double eye[4] = {};
-    for (int row = 0; row < 4; ++row) {
-        eye[row] = key.modelview[12 + row];
-    }
-    double clip[4] = {};
-    for (int row = 0; row < 4; ++row) {
-        clip[row] = key.projection[row] * eye[0] + key.projection[4 + row] * eye[1] +
-                    key.projection[8 + row] * eye[2] + key.projection[12 + row] * eye[3];
-    }
-    return (clip[2] / clip[3] + 1) / 2;
-}
-
 // The window's pixels one for one (each pixel centre takes its own texel), at the quad's depth.
 void copyPictureToWindow(const KeptPicture& picture) {
-    const std::array<GLint, 4>& viewport = picture.key.viewport;
+    const std::array<GLint, 4>& viewport = picture.key.transform.viewport;
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -92,8 +77,10 @@ void copyPictureToWindow(const KeptPicture& picture) {
     bindTexture2D(picture.texture);
     const auto width = static_cast<GLfloat>(viewport[2]);
     const auto height = static_cast<GLfloat>(viewport[3]);
-    // This projection maps z to the window depth (1 - z) / 2.
-    const auto z = static_cast<GLfloat>(1 - 2 * quadDepth(picture.key));
+    // The quad faces the camera, so all its pixels share its centre's depth; this projection
+    // maps z to the window depth (1 - z) / 2.
+    const double depth = toWindow(picture.key.transform, 0, 0).depth;
+    const auto z = static_cast<GLfloat>(1 - 2 * depth);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex3f(0, 0, z);
@@ -140,8 +127,9 @@ bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight) {
 
 void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {
     const BackdropKey key = currentKey(texture, halfWidth, halfHeight);
-    const GLint width = key.viewport[2];
-    const GLint height = key.viewport[3];
+    const std::array<GLint, 4>& viewport = key.transform.viewport;
+    const GLint width = viewport[2];
+    const GLint height = viewport[3];
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -165,7 +153,7 @@ void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {
         picture.width = width;
         picture.height = height;
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, key.viewport[0], key.viewport[1], width, height);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport[0], viewport[1], width, height);
     picture.kept = true;
     picture.key = key;
     picture.lastUse = ++uses;

@@ -3,6 +3,7 @@
 #include "media/texture_cover.h"
 #include "system/gl_state.h"
 #include "world/backdrop_cache.h"
+#include "world/window_transform.h"
 
 #include <GL/gl.h>
 
@@ -32,28 +33,6 @@ void emitQuad(float halfWidth, float halfHeight) {
     glEnd();
 }
 
-struct WindowPoint {
-    double x = 0;
-    double y = 0;
-};
-
-// Where a point of the quad's plane lands in the window, as GL maps it.
-WindowPoint toWindow(const std::array<GLfloat, 16>& modelview,
-                     const std::array<GLfloat, 16>& projection,
-                     const std::array<GLint, 4>& viewport, double x, double y) {
-    std::array<double, 4> eye{};
-    for (int row = 0; row < 4; ++row) {
-        eye[row] = modelview[row] * x + modelview[4 + row] * y + modelview[12 + row];
-    }
-    std::array<double, 4> clip{};
-    for (int row = 0; row < 4; ++row) {
-        clip[row] = projection[row] * eye[0] + projection[4 + row] * eye[1] +
-                    projection[8 + row] * eye[2] + projection[12 + row] * eye[3];
-    }
-    return WindowPoint{viewport[0] + (clip[0] / clip[3] + 1) * viewport[2] / 2,
-                       viewport[1] + (clip[1] / clip[3] + 1) * viewport[3] / 2};
-}
-
 // A rectangle of window pixels, x and y from the bottom left.
 struct PixelRect {
     int x = 0;
@@ -67,15 +46,10 @@ struct PixelRect {
 // the quad is not worth parting (small, mirrored, or in a transform it cannot be parted in).
 bool visibleParts(TextureId texture, float halfWidth, float halfHeight,
                   std::vector<PixelRect>& parts) {
-    std::array<GLfloat, 16> modelview{};
-    std::array<GLfloat, 16> projection{};
-    std::array<GLint, 4> viewport{};
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
-    glGetIntegerv(GL_VIEWPORT, viewport.data());
-    const WindowPoint topLeft = toWindow(modelview, projection, viewport, -halfWidth, halfHeight);
-    const WindowPoint bottomRight =
-        toWindow(modelview, projection, viewport, halfWidth, -halfHeight);
+    const WindowTransform transform = currentWindowTransform();
+    const std::array<GLint, 4>& viewport = transform.viewport;
+    const WindowPoint topLeft = toWindow(transform, -halfWidth, halfHeight);
+    const WindowPoint bottomRight = toWindow(transform, halfWidth, -halfHeight);
     const double left = topLeft.x;
     const double right = bottomRight.x;
     const double top = topLeft.y;

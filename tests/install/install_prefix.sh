@@ -179,15 +179,7 @@ check_default_directory() {
         fail "hemorune-wide: no empty hiscore.txt of the player's own"
     links_match "$dir" "$moved/share/hemorune"
 
-    hold Return 0.4
-    sleep 1
-    hold F2 0.4
-    for _ in $(seq 600); do
-        [ -s "$dir/hiscore.txt" ] && break
-        sleep 0.1
-    done
-    grep -Eqx 'Unknown {7}-?[0-9]+' "$dir/hiscore.txt" ||
-        fail "hemorune-wide: the ended game left '$(cat "$dir/hiscore.txt")' in hiscore.txt"
+    play_f2_game "$dir/hiscore.txt"
     [ -L "$dir/hiscore.txt" ] && fail "hemorune-wide: hiscore.txt became a link"
     close_until_exit "$window"
     [ "$PROGRAM_STATUS" = 0 ] || fail "hemorune-wide: close ended with '$PROGRAM_STATUS'"

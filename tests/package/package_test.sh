@@ -257,15 +257,7 @@ check_install() {
     PROGRAM_PID=$!
     window=$(find_window Hemorune 120) || fail "/usr/games/hemorune-wide opened no window"
     wait_first_frame 120
-    hold Return 0.4
-    sleep 1
-    hold F2 0.4
-    for _ in $(seq 600); do
-        [ -s "$dir/hiscore.txt" ] && break
-        sleep 0.1
-    done
-    grep -Eqx 'Unknown {7}-?[0-9]+' "$dir/hiscore.txt" ||
-        fail "the F2 game left '$(cat "$dir/hiscore.txt")' in $dir/hiscore.txt"
+    play_f2_game "$dir/hiscore.txt"
     close_until_exit "$window"
     [ "$PROGRAM_STATUS" = 0 ] || fail "hemorune-wide: a close ended it with '$PROGRAM_STATUS'"
     stop_all

@@ -9,6 +9,7 @@
 #include "enemies/bonuses.h"
 #include "game/main_loop.h"
 #include "png_oracle.h"
+#include "support/explosion_trigger.h"
 #include "support/fake_platform.h"
 #include "system/key_state.h"
 #include "system/settings.h"
@@ -58,23 +59,6 @@ struct Step {
     std::uint64_t swap;
     std::function<void(FakePlatform&, GameState&)> action;
 };
-
-// A syringe and an oil drop meeting in the next bubble pass set off the explosion.
-void putSyringeOnOil(GameState& state) {
-    World& world = state.world;
-    GameObject& syringe = world.bubbles[0];
-    GameObject& oil = world.bubbles[1];
-    morphInto(syringe, world.syringeLook);
-    morphInto(oil, world.oilLook);
-    syringe.pickupKind = 4;
-    oil.pickupKind = 3;
-    for (GameObject* pickup : {&syringe, &oil}) {
-        pickup->health = -100;
-        pickup->visible = true;
-        pickup->x = 2.0f;
-        pickup->y = 2.0f;
-    }
-}
 
 // Runs the whole program on the fake platform, from the run directory, with the steps; returns
 // the frames captured, by name.

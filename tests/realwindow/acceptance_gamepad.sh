@@ -99,11 +99,7 @@ wait_text -1.0 2.0 20 "Press SHIFT" 15 || fail "no 'Press SHIFT' with an empty g
 before=$TEXT_SCORE
 reload_mark=$(sound_mark)
 pad_press x
-worst=0
-for _ in 1 2 3; do
-    left=$(text_score "$(screenshot reloaded)" -1.0 2.0 20 "Press SHIFT")
-    is_above "$left" "$worst" && worst=$left
-done
+worst=$(best_text_score reloaded -1.0 2.0 20 "Press SHIFT")
 is_above 0.5 "$worst" || fail "'Press SHIFT' still shown after west (match $worst)"
 echo "ok: west reloads: 'Press SHIFT' (match $before) gone after it (best match in 3 screenshots $worst)"
 

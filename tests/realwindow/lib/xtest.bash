@@ -113,6 +113,22 @@ close_until_exit() {
     wait_program_status
 }
 
+# play_f2_game SCORES: from the main menu of hemorune-wide, Play then F2, which ends the game at
+# once; waits up to a minute for the high-score file SCORES and fails unless it holds the one
+# unnamed score of that game.
+play_f2_game() {
+    local scores=$1
+    hold Return 0.4
+    sleep 1
+    hold F2 0.4
+    for _ in $(seq 600); do
+        [ -s "$scores" ] && break
+        sleep 0.1
+    done
+    grep -Eqx 'Unknown {7}-?[0-9]+' "$scores" ||
+        fail "the F2 game left '$(cat "$scores" 2>/dev/null)' in $scores"
+}
+
 # find_window TITLE [SECONDS]: the id of the first window with exactly this name (waits up to
 # SECONDS, 30 unless given; gives up at once when the program has ended).
 find_window() {
@@ -383,6 +399,17 @@ text_score() {
     fi
     /usr/bin/compare -metric NCC "$WORK_DIR/text_seen.png" "$expected" null: 2>&1 |
         awk '{ v = $1 + 0; printf "%.2f\n", v }'
+}
+
+# best_text_score NAME X Y SIZE TEXT: the best match of TEXT in three screenshots in a row (saved
+# as NAME), so that a text counts as gone only when none of them shows it.
+best_text_score() {
+    local best=0 score
+    for _ in 1 2 3; do
+        score=$(text_score "$(screenshot "$1")" "$2" "$3" "$4" "$5")
+        is_above "$score" "$best" && best=$score
+    done
+    echo "$best"
 }
 
 # --- Steps a player takes, each checked on the screen. ---
