@@ -75,8 +75,9 @@ TEST(TextChild, DISABLED_DrawWithTheFont) {
     ensureGlContext();
     FTPixmapFont reference("csnpwdt.ttf");
     ASSERT_EQ(reference.Error(), 0);
-    // Back to a size drawn before, and the same size twice: each draw takes its own size.
-    for (const int size : {0, 10, 0, 0}) {
+    // Back to a size drawn before, and the same size twice: each draw takes its own size. Then
+    // more sizes than the text path keeps fonts for, and back again to the first and the last.
+    for (const int size : {0, 10, 0, 0, 2, 4, 6, 8, 20, 40, 0, 20, 40}) {
         SCOPED_TRACE(size);
         setPixelProjection();
         drawText("H", 50, 50, 1, 1, 1, size);
