@@ -37,6 +37,7 @@ DecodedPicture readPictureFile(const std::string& fileName, bool timed) {
     const std::uint64_t decodeStart = workClock(timed);
     picture.error = pngToRgba(picture.pixels, picture.width, picture.height, fileBytes.data(),
                               fileBytes.size());
+    picture.cover = measureTextureCover(picture.pixels, picture.width, picture.height);
     picture.readMicros = decodeStart - readStart;
     picture.decodeMicros = workClock(timed) - decodeStart;
     return picture;

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -59,7 +60,7 @@ TextureId loadTexture(const std::string& fileName) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (complete) {
-        noteTextureCover(texture, picture.pixels, width, height);
+        noteTextureCover(texture, std::move(picture.cover));
     }
     if (timed) {
         // Only this thread's time counts: a worker's read and decode ran beside the window's

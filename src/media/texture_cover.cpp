@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -10,16 +11,6 @@ namespace {
 constexpr unsigned char visibleAlpha = 26;
 // Visibility is kept per block of texels, which is as fine as the drawing asks.
 constexpr int blockTexels = 8;
-
-struct TextureCover {
-    bool known = false;
-    bool opaque = false;
-    int width = 0;
-    int height = 0;
-    int blocksWide = 0;
-    int blocksHigh = 0;
-    std::vector<unsigned char> visibleBlocks; // 1 where a texel of the block can pass the test
-};
 
 // Indexed by texture name: the game's names are small numbers given in order.
 std::vector<TextureCover> covers;
@@ -83,19 +74,12 @@ bool texelsVisible(const TextureCover& cover, long x0, long y0, long x1, long y1
 
 } // namespace
 
-void noteTextureCover(TextureId texture, const std::vector<unsigned char>& rgba,
-                      std::uint32_t width, std::uint32_t height) {
-    if (texture == 0) {
-        return;
-    }
-    if (covers.size() <= texture) {
-        covers.resize(texture + 1);
-    }
-    TextureCover& cover = covers[texture];
-    cover = TextureCover{};
+TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::uint32_t width,
+                                 std::uint32_t height) {
+    TextureCover cover;
     const std::size_t texels = std::size_t{width} * height;
     if (width == 0 || height == 0 || rgba.size() < texels * 4) {
-        return; // a texture without pixels: nothing is known, everything is drawn
+        return cover; // a picture without pixels: nothing is known, everything is drawn
     }
     cover.known = true;
     cover.width = static_cast<int>(width);
@@ -115,6 +99,17 @@ void noteTextureCover(TextureId texture, const std::vector<unsigned char>& rgba,
             }
         }
     }
+    return cover;
+}
+
+void noteTextureCover(TextureId texture, TextureCover cover) {
+    if (texture == 0) {
+        return;
+    }
+    if (covers.size() <= texture) {
+        covers.resize(texture + 1);
+    }
+    covers[texture] = std::move(cover);
 }
 
 bool textureOpaque(TextureId texture) {

@@ -9,9 +9,25 @@
 #include <cstdint>
 #include <vector>
 
-// Called by loadTexture for every texture it makes, with its decoded RGBA pixels.
-void noteTextureCover(TextureId texture, const std::vector<unsigned char>& rgba,
-                      std::uint32_t width, std::uint32_t height);
+// Which blocks of a picture's texels hold one that can pass the alpha test, and whether all are
+// fully opaque. Unknown for a picture without its pixels (a decode error).
+struct TextureCover {
+    bool known = false;
+    bool opaque = false;
+    int width = 0;
+    int height = 0;
+    int blocksWide = 0;
+    int blocksHigh = 0;
+    std::vector<unsigned char> visibleBlocks; // 1 where a texel of the block can pass the test
+};
+
+// Measures decoded RGBA pixels. Touches nothing else, so a picture worker measures what it
+// decodes, off the main thread.
+TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::uint32_t width,
+                                 std::uint32_t height);
+
+// Called by loadTexture for every texture it makes, with its picture's cover.
+void noteTextureCover(TextureId texture, TextureCover cover);
 
 // True when every texel is fully opaque: no fragment of it can fail the alpha test.
 bool textureOpaque(TextureId texture);

@@ -22,25 +22,25 @@ std::vector<unsigned char> picture(int width, int height,
 
 TEST(TextureCover, OnlyAllOpaqueTexelsMakeAnOpaqueTexture) {
     std::vector<unsigned char> solid(64 * 4, 255);
-    noteTextureCover(101, solid, 8, 8);
+    noteTextureCover(101, measureTextureCover(solid, 8, 8));
     EXPECT_TRUE(textureOpaque(101));
     solid[4 * 37 + 3] = 254;
-    noteTextureCover(102, solid, 8, 8);
+    noteTextureCover(102, measureTextureCover(solid, 8, 8));
     EXPECT_FALSE(textureOpaque(102));
     EXPECT_FALSE(textureOpaque(103)) << "an unknown texture";
-    noteTextureCover(104, {}, 8, 8); // no pixels (a decode error)
+    noteTextureCover(104, measureTextureCover({}, 8, 8)); // no pixels (a decode error)
     EXPECT_FALSE(textureOpaque(104));
     EXPECT_TRUE(textureRegionVisible(104, 0.4f, 0.4f, 0.6f, 0.6f));
 }
 
 TEST(TextureCover, RegionsAreVisibleWhereTheFilterCanReachAPassingTexel) {
     // 64 x 64 texels, one visible texel at (40, 10).
-    noteTextureCover(110, picture(64, 64, {{40, 10}}), 64, 64);
+    noteTextureCover(110, measureTextureCover(picture(64, 64, {{40, 10}}), 64, 64));
     // Alpha 25 can never pass the test (0.1 of 255 is 25.5); 26 can.
-    noteTextureCover(111, picture(64, 64, {{40, 10}}, 25), 64, 64);
-    noteTextureCover(112, picture(64, 64, {{40, 10}}, 26), 64, 64);
+    noteTextureCover(111, measureTextureCover(picture(64, 64, {{40, 10}}, 25), 64, 64));
+    noteTextureCover(112, measureTextureCover(picture(64, 64, {{40, 10}}, 26), 64, 64));
     // One visible texel in the corner, seen across the repeat from the opposite edges.
-    noteTextureCover(113, picture(64, 64, {{0, 0}}), 64, 64);
+    noteTextureCover(113, measureTextureCover(picture(64, 64, {{0, 0}}), 64, 64));
     struct Case {
         const char* name;
         TextureId texture;
@@ -68,7 +68,7 @@ TEST(TextureCover, RegionsAreVisibleWhereTheFilterCanReachAPassingTexel) {
 TEST(TextureCover, WidthsOffTheBlockGridRepeatCorrectly) {
     // 61 texels wide (not a multiple of the blocks), a visible texel in column 2: a region just
     // past the right edge repeats onto it.
-    noteTextureCover(120, picture(61, 8, {{2, 4}}), 61, 8);
+    noteTextureCover(120, measureTextureCover(picture(61, 8, {{2, 4}}), 61, 8));
     const float texel = 1.0f / 61;
     EXPECT_TRUE(textureRegionVisible(120, 1.0f + 2 * texel, 0.0f, 1.0f + 3 * texel, 1.0f));
     EXPECT_FALSE(textureRegionVisible(120, 30 * texel, 0.0f, 40 * texel, 1.0f));
