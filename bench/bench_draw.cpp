@@ -53,10 +53,7 @@ std::uint32_t sceneClock() {
 
 void beginSceneFrame() {
     frameRealStart = sdlPlatform().clock();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -10.0f);
+    beginFrame();
 }
 
 // Microseconds spent in each part of the frame, over every frame drawn: the clear, each step of

@@ -4,9 +4,8 @@
 #include "scores/high_scores.h"
 #include "system/frame_pacing.h"
 #include "system/screen_shake.h"
+#include "system/window.h"
 #include "world/backgrounds.h"
-
-#include <GL/gl.h>
 
 namespace {
 
@@ -16,10 +15,7 @@ constexpr std::uint32_t dyingLength = 5000;
 // window messages are handled; keys pressed meanwhile wait for the menu.
 void drawDyingFrame(GameState& state) {
     const std::uint32_t frameStart = currentTime();
-    glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -10.0f);
+    beginFrame();
     if (state.loop.shakeActive) {
         applyScreenShake(state.loop.shakeAmplitude);
     }

@@ -10,20 +10,7 @@
 #include "system/startup_timings.h"
 #include "system/window.h"
 
-#include <GL/gl.h>
-
 #include <string>
-
-namespace {
-
-void beginFrame() {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -10.0f);
-}
-
-} // namespace
 
 void showFrameRateMeter(LoopState& loop) {
     const std::uint32_t passed = currentTime() - loop.countStart;

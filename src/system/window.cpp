@@ -53,6 +53,13 @@ const char* failureText(WindowResult result) {
 
 } // namespace
 
+void beginFrame() {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -10.0f);
+}
+
 void createGameWindow() {
     const WindowResult result = openPlatformWindow(
         gameSettings.screenWidth, gameSettings.screenHeight, gameSettings.fullScreen);

@@ -18,6 +18,10 @@ bool changeGameWindow(bool fullScreen, int width, int height);
 // report tells it; a refusal is harmless).
 bool swapIntervalAccepted();
 
+// The first drawing of every frame (the menus', play's and the dying sequence's): the window and
+// its depth cleared, the camera ten units back from the plane of play.
+void beginFrame();
+
 // Called once by the orderly shut-down: leaves full screen if the window is in it, releases the
 // context and the window.
 void destroyGameWindow();
