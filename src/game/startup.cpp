@@ -66,8 +66,6 @@ void markStep(GameState& state, StartupStep step) {
 } // namespace
 
 void startUp(GameState& state) {
-    // First of all, so that the pictures are decoded while the window and context are made.
-    const PictureWorkers pictureWorkers;
     MenuState& menu = state.menu;
     startSettings(menu);
     state.loop = LoopState{};
@@ -76,6 +74,10 @@ void startUp(GameState& state) {
     readTextLines("credits.txt", menu.creditsLines);
     markStep(state, StartupStep::textFiles);
 
+    // The display connection before any thread starts (see connectPlatformDisplay), then the
+    // workers, so that the pictures are decoded while the window and context are made.
+    connectPlatformDisplay();
+    const PictureWorkers pictureWorkers;
     createGameWindow();
     markStep(state, StartupStep::windowAndContext);
     if (state.startupTimings != nullptr) {

@@ -15,6 +15,12 @@ void installPlatform(const PlatformBackend& newBackend) {
     activeBackend() = &newBackend;
 }
 
+void connectPlatformDisplay() {
+    if (activeBackend()->connectDisplay != nullptr) {
+        activeBackend()->connectDisplay();
+    }
+}
+
 WindowResult openPlatformWindow(int width, int height, bool fullScreen) {
     return activeBackend()->openWindow(width, height, fullScreen);
 }

@@ -44,12 +44,16 @@ struct PlatformBackend {
     void (*exit)(int status);                     // must not return
     void (*recordDraw)(const DrawRecord& record); // null: no draw log
     void (*loopChanged)(ActiveLoop loop);
+    void (*connectDisplay)(); // null: nothing to do before openWindow
 };
 
 // Called by the entry point (SDL) or a test (fake) before anything else.
 void installPlatform(const PlatformBackend& backend);
 const PlatformBackend& sdlPlatform();
 
+// Called by start-up before its picture workers start: the connection to the display, made while
+// the process has one thread. Its failure shows when the window is opened.
+void connectPlatformDisplay();
 // Called by createGameWindow: display mode, window "Hemorune", GL context made current.
 WindowResult openPlatformWindow(int width, int height, bool fullScreen);
 // Called by changeGameWindow when Apply changes the display settings: the display mode and window

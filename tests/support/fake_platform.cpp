@@ -158,7 +158,7 @@ void loopChanged(ActiveLoop loop) {
 const PlatformBackend fakeBackend{openWindow,  changeWindow, setSwapInterval, closeWindow,
                                   peekMessage, postQuit,     messageBox,      clock,
                                   sleep,       swap,         exitNow,         recordDrawCall,
-                                  loopChanged};
+                                  loopChanged, nullptr};
 
 } // namespace
 
