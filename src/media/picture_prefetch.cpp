@@ -77,6 +77,14 @@ void mapAndFree(unsigned char* block, std::size_t bytes) {
     std::free(block);
 }
 
+// Meanwhile the main thread may have read the picture itself, passed it over or stopped.
+void hand(Slot& slot, DecodedPicture&& picture) {
+    if (slot.state == SlotState::decoding) {
+        slot.picture = std::move(picture);
+        slot.state = SlotState::ready;
+    }
+}
+
 void runWorker(Prefetch& shared) {
     std::unique_lock lock(shared.mutex);
     if (shared.prefaultBlock != nullptr) {
@@ -97,18 +105,33 @@ void runWorker(Prefetch& shared) {
         const std::size_t index = shared.nextToClaim++;
         shared.slots[index].state = SlotState::decoding;
         const std::string fileName = shared.slots[index].fileName;
+        // Start-up makes textures of a few pictures more than once: their later listings get a
+        // copy of this decode, which takes a fraction of decoding the file again.
+        std::vector<std::size_t> twins;
+        for (std::size_t later = index + 1; later < shared.slots.size(); ++later) {
+            Slot& twin = shared.slots[later];
+            if (twin.state == SlotState::waiting && twin.fileName == fileName) {
+                twin.state = SlotState::decoding;
+                twins.push_back(later);
+            }
+        }
         lock.unlock();
         DecodedPicture picture = readPictureFile(fileName, true);
+        std::vector<DecodedPicture> copies(twins.size(), picture);
+        for (DecodedPicture& copy : copies) {
+            copy.readMicros = 0;
+            copy.decodeMicros = 0;
+        }
         lock.lock();
+        shared.summary.decodedByWorkers += 1;
+        shared.summary.copiedByWorkers += copies.size();
         shared.summary.workerReadMicros += picture.readMicros;
         shared.summary.workerDecodeMicros += picture.decodeMicros;
-        // Meanwhile the main thread may have read it itself, passed it over or stopped.
-        Slot& slot = shared.slots[index];
-        if (slot.state == SlotState::decoding) {
-            slot.picture = std::move(picture);
-            slot.state = SlotState::ready;
-            shared.slotDecoded.notify_all();
+        hand(shared.slots[index], std::move(picture));
+        for (std::size_t i = 0; i < twins.size(); ++i) {
+            hand(shared.slots[twins[i]], std::move(copies[i]));
         }
+        shared.slotDecoded.notify_all();
     }
 }
 

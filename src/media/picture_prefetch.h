@@ -52,6 +52,8 @@ struct PrefetchSummary {
     std::size_t untaken = 0;     // listed pictures nobody asked for before the stop
     // Pictures asked for that were not listed at or after the next one: read by loadTexture.
     std::vector<std::string> unlisted;
+    std::size_t decodedByWorkers = 0;   // files the workers read and decoded
+    std::size_t copiedByWorkers = 0;    // later listings of those files, handed a copy instead
     std::uint64_t workerReadMicros = 0; // summed over the workers
     std::uint64_t workerDecodeMicros = 0;
 };

@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -356,6 +358,54 @@ TEST_F(StartupWorkersTest, BoxesTexturesAndNamesAreTheSameWithWorkersAsWithout) 
             EXPECT_EQ(parallel.recordIds, serial.recordIds);
         }
         fs::remove_all(directory);
+    }
+}
+
+// Start-up makes textures of a few files more than once. A worker decodes such a file once and
+// hands each later listing a copy, a broken file's error included.
+TEST_F(StartupWorkersTest, AFileListedMoreThanOnceIsDecodedOnce) {
+    const fs::path directory = startupDirectory("listed again", {}, {"qor_fver2.png"});
+    WorkingDirectory inDirectory(directory);
+    const std::vector<const char*> list = {"qor_bumm1.png", "qor_fver2.png", "qor_bubi.png",
+                                           "qor_bumm1.png", "qor_fver2.png", "qor_bumm1.png"};
+    startPicturePrefetch(list, 1);
+    // Nothing is taken until the worker has been through the whole list (a wait, not a timing).
+    for (int tries = 0; tries < 2000; ++tries) {
+        const PrefetchSummary summary = picturePrefetchSummary();
+        if (summary.decodedByWorkers + summary.copiedByWorkers == list.size()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const PrefetchSummary worked = picturePrefetchSummary();
+    EXPECT_EQ(worked.decodedByWorkers, 3u);
+    EXPECT_EQ(worked.copiedByWorkers, 3u);
+
+    std::vector<DecodedPicture> taken;
+    for (const char* file : list) {
+        SCOPED_TRACE(file);
+        DecodedPicture picture;
+        std::uint64_t waitMicros = 0;
+        EXPECT_TRUE(takePrefetchedPicture(file, picture, waitMicros));
+        taken.push_back(std::move(picture));
+    }
+    stopPicturePrefetch();
+    EXPECT_EQ(picturePrefetchSummary().fromWorkers, list.size());
+
+    const DecodedPicture explosion = readPictureFile("qor_bumm1.png", false);
+    const DecodedPicture broken = readPictureFile("qor_fver2.png", false);
+    ASSERT_EQ(explosion.error, 0u);
+    ASSERT_NE(broken.error, 0u);
+    for (const std::size_t at : {0u, 3u, 5u}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(taken[at].pixels, explosion.pixels);
+        EXPECT_EQ(taken[at].width, explosion.width);
+        EXPECT_EQ(taken[at].cover.visibleBlocks, explosion.cover.visibleBlocks);
+    }
+    for (const std::size_t at : {1u, 4u}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(taken[at].error, broken.error);
+        EXPECT_TRUE(taken[at].pixels.empty());
     }
 }
 
