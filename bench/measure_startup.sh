@@ -23,7 +23,7 @@
 # The programs stay in the script's session: on a machine shared with other work, give the session
 # the scheduler's preference first (as root: echo -10 > /proc/self/autogroup; bash bench/...).
 # With WM=openbox the Xvfb gets a window manager, as a desktop has: without one, nothing answers
-# SDL's request for full screen and SDL waits out its own time limit (about 80 ms of the window's
+# SDL's request for full screen and SDL waits out its own time limit (100 ms of the window's
 # creation, before and after alike).
 set -u
 BUILD_DIR=$(cd "${1:-build}" && pwd)
