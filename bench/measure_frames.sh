@@ -23,7 +23,10 @@
 # the interval less its sleep) median and 99th percentile; the frames with no time left to sleep;
 # the 99th percentiles of the presented-frame intervals, of the frame starts (the ends of the
 # pacing sleeps) and of the change in work from one frame to the next. Last, the ratio lines
-# "work p99 after/before" and "frames without a sleep".
+# "work p99 after/before" and "frames without a sleep". The heavy scene's first second is left out
+# of them: there the rasteriser compiles its shaders for each new GL state, once a program run, so
+# its handful of slow frames would make the whole 99th percentile of 600; their worst work is
+# printed on a line of its own.
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -163,8 +166,10 @@ def percentile(values, p):
     return ordered[rank]
 
 
+HEAVY_WARM_UP = 60  # frames: the heavy scene's first second
 # scene, size, version -> list of (interval ms, sleep asked ms, slept ms, frame start ms)
 runs = defaultdict(list)
+warm_up_worst = {}  # size, version -> the worst work of the heavy scene's first second
 for line in open(marks_file):
     scene, size, version, log, start, end = line.split()
     start, end = int(start), int(end)
@@ -172,6 +177,11 @@ for line in open(marks_file):
     if scene == "play":
         frames = [f for f in frames if start <= f[0] <= end]
     frames = frames[1:]  # the first interval of a log may hold a start-up step
+    if scene == "heavy":
+        warm_up = frames[:HEAVY_WARM_UP + 1]
+        worst = max((b[0] - a[0] - b[2]) / 1000.0 for a, b in zip(warm_up, warm_up[1:]))
+        warm_up_worst[(size, version)] = max(worst, warm_up_worst.get((size, version), 0.0))
+        frames = frames[HEAVY_WARM_UP:]
     rows = []
     for a, b in zip(frames, frames[1:]):
         interval = (b[0] - a[0]) / 1000.0
@@ -195,6 +205,9 @@ for key in sorted(runs, key=lambda k: (k[0], k[1], k[2] != "before")):
     print(f"{key[0]:<6} {key[1]:<9} {key[2]:<7} {len(rows):6d} {percentile(work, 50):8.2f} "
           f"{percentile(work, 99):8.2f} {no_sleep:7.1f}% {percentile([r[0] for r in rows], 99):11.2f} "
           f"{percentile(starts, 99):10.2f} {percentile(change, 99):9.2f}")
+for (size, version), worst in sorted(warm_up_worst.items()):
+    print(f"heavy {size} {version}: first {HEAVY_WARM_UP} frames left out, their worst work "
+          f"{worst:.2f} ms")
 print()
 for scene, size in sorted({(k[0], k[1]) for k in summary}):
     after = summary.get((scene, size, "after"))
