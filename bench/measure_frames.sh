@@ -24,9 +24,9 @@
 # the 99th percentiles of the presented-frame intervals, of the frame starts (the ends of the
 # pacing sleeps) and of the change in work from one frame to the next. Last, the ratio lines
 # "work p99 after/before" and "frames without a sleep". The heavy scene's first second is left out
-# of them: there the rasteriser compiles its shaders for each new GL state, once a program run, so
-# its handful of slow frames would make the whole 99th percentile of 600; their worst work is
-# printed on a line of its own.
+# of them: there the rasteriser compiles its shaders for each new GL state and the drawing keeps
+# its pictures of the static background, once a program run, so its handful of slow frames would
+# make the whole 99th percentile of 600; their worst work is printed on a line of its own.
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -179,7 +179,8 @@ for line in open(marks_file):
     frames = frames[1:]  # the first interval of a log may hold a start-up step
     if scene == "heavy":
         warm_up = frames[:HEAVY_WARM_UP + 1]
-        worst = max((b[0] - a[0] - b[2]) / 1000.0 for a, b in zip(warm_up, warm_up[1:]))
+        worst = max(((b[0] - a[0] - b[2]) / 1000.0 for a, b in zip(warm_up, warm_up[1:])),
+                    default=0.0)
         warm_up_worst[(size, version)] = max(worst, warm_up_worst.get((size, version), 0.0))
         frames = frames[HEAVY_WARM_UP:]
     rows = []
