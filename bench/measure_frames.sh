@@ -177,16 +177,14 @@ for line in open(marks_file):
     if scene == "play":
         frames = [f for f in frames if start <= f[0] <= end]
     frames = frames[1:]  # the first interval of a log may hold a start-up step
-    if scene == "heavy":
-        warm_up = frames[:HEAVY_WARM_UP + 1]
-        worst = max(((b[0] - a[0] - b[2]) / 1000.0 for a, b in zip(warm_up, warm_up[1:])),
-                    default=0.0)
-        warm_up_worst[(size, version)] = max(worst, warm_up_worst.get((size, version), 0.0))
-        frames = frames[HEAVY_WARM_UP:]
     rows = []
     for a, b in zip(frames, frames[1:]):
         interval = (b[0] - a[0]) / 1000.0
         rows.append((interval, b[1], b[2] / 1000.0, a[0] / 1000.0 + b[2] / 1000.0))
+    if scene == "heavy":
+        worst = max((r[0] - r[2] for r in rows[:HEAVY_WARM_UP]), default=0.0)
+        warm_up_worst[(size, version)] = max(worst, warm_up_worst.get((size, version), 0.0))
+        rows = rows[HEAVY_WARM_UP:]
     runs[(scene, size, version)].extend(rows)
 
 print(f"\nframes under Xvfb, software rasteriser, other core {'busy' if load else 'idle'}; ms")

@@ -109,6 +109,8 @@ struct StartupTrace {
     std::vector<std::string> boxes;    // text, caption and how far textures and sounds had come
     std::vector<std::string> textures; // in the order they were made: picture and size
     std::vector<long> recordIds;       // a few records' texture names, from the first of the run
+    // At each connection to the display: whether the window was open and workers running.
+    std::vector<std::string> displayConnections;
 
     bool operator==(const StartupTrace&) const = default;
 };
@@ -163,6 +165,11 @@ StartupTrace runStartUp(const fs::path& directory, const std::string& decode,
         trace.boxes.push_back(box.text + " | " + box.caption + " after " +
                               std::to_string(texturesCreated() - texturesBefore) + " textures, " +
                               std::to_string(clipsLoaded() - clipsBefore) + " sounds");
+    };
+    fake.onConnectDisplay = [&trace](FakePlatform& platform) {
+        trace.displayConnections.push_back(
+            std::string(platform.windowOpen ? "window open" : "no window") + ", " +
+            (picturePrefetchRunning() ? "workers running" : "no workers"));
     };
     auto state = std::make_unique<GameState>();
     try {
@@ -349,6 +356,8 @@ TEST_F(StartupWorkersTest, BoxesTexturesAndNamesAreTheSameWithWorkersAsWithout) 
         EXPECT_EQ(serial.exitStatus, c.exitStatus);
         EXPECT_EQ(serial.boxes.size(), c.boxes);
         EXPECT_EQ(serial.textures.size(), c.textures);
+        // Once, while the process has one thread (the parallel runs must match this too).
+        EXPECT_EQ(serial.displayConnections, std::vector<std::string>{"no window, no workers"});
         for (const std::string& decode : workerCounts) {
             SCOPED_TRACE(decode + " workers");
             const StartupTrace parallel = runStartUp(directory, decode, c.window);

@@ -151,14 +151,20 @@ void recordDrawCall(const DrawRecord& record) {
     }
 }
 
+void connectDisplay() {
+    if (fake.onConnectDisplay) {
+        fake.onConnectDisplay(fake);
+    }
+}
+
 void loopChanged(ActiveLoop loop) {
     fake.loopsAnnounced.push_back(loop);
 }
 
-const PlatformBackend fakeBackend{openWindow,  changeWindow, setSwapInterval, closeWindow,
-                                  peekMessage, postQuit,     messageBox,      clock,
-                                  sleep,       swap,         exitNow,         recordDrawCall,
-                                  loopChanged, nullptr};
+const PlatformBackend fakeBackend{openWindow,  changeWindow,  setSwapInterval, closeWindow,
+                                  peekMessage, postQuit,      messageBox,      clock,
+                                  sleep,       swap,          exitNow,         recordDrawCall,
+                                  loopChanged, connectDisplay};
 
 } // namespace
 

@@ -61,6 +61,8 @@ struct FakePlatform {
     std::vector<ActiveLoop> loopsAnnounced;
     // Called after each buffer swap, with the draw log of that frame; script keys here.
     std::function<void(FakePlatform&)> onSwap;
+    // Called when start-up connects to the display.
+    std::function<void(FakePlatform&)> onConnectDisplay;
     // Called when a message box is shown (after it is recorded).
     std::function<void(FakePlatform&, const RecordedBox&)> onBox;
     // Whether exitProcess really ends the process (std::exit, as the real platform does) instead
