@@ -75,7 +75,7 @@ const PlatformBackend& virtualPlatform() {
     static const PlatformBackend backend{openWindow,  openWindow, setSwapInterval, closeWindow,
                                          peekMessage, postQuit,   messageBox,      clock,
                                          sleep,       swap,       exitNow,         nullptr,
-                                         loopChanged, nullptr};
+                                         loopChanged, nullptr,    nullptr,         nullptr};
     return backend;
 }
 

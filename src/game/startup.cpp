@@ -6,6 +6,7 @@
 #include "game/startup_pictures.h"
 #include "media/picture_prefetch.h"
 #include "media/sound.h"
+#include "system/host.h"
 #include "system/startup_timings.h"
 #include "system/window.h"
 #include "world/game_assets.h"
@@ -14,15 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 namespace {
 
-// The picture workers of start-up: one per core but one, since creating the window and its GL
-// context keeps the main thread busy meanwhile (on two cores one worker beat two); at least one,
-// and no more than four, which decode the pictures well within the window's creation.
-// HEMORUNE_SERIAL_DECODE=1 reads every picture on the main thread at its turn, as before there
-// were workers; HEMORUNE_PICTURE_WORKERS=N sets the count, for measurements.
+// The picture workers of start-up (the host's default count). HEMORUNE_SERIAL_DECODE=1 reads every
+// picture on the main thread at its turn, as before there were workers; HEMORUNE_PICTURE_WORKERS=N
+// sets the count, for measurements.
 int pictureWorkerCount() {
     const char* serial = std::getenv("HEMORUNE_SERIAL_DECODE");
     if (serial != nullptr && std::strcmp(serial, "1") == 0) {
@@ -32,8 +30,7 @@ int pictureWorkerCount() {
     if (chosen != nullptr && *chosen != '\0') {
         return static_cast<int>(std::clamp(std::strtol(chosen, nullptr, 10), 0L, 16L));
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
+    return defaultPictureWorkers();
 }
 
 // The workers serve from the top of start-up to the end of its loads; this stops them however

@@ -1,14 +1,12 @@
 #include "media/sound.h"
 
+#include "media/sound_device.h"
 #include "system/platform.h"
 #include "system/settings.h"
 #include "system/startup_timings.h"
 #include "system/steady_clock.h"
 
 #include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-#include <AL/alut.h>
 
 #include <array>
 #include <cstddef>
@@ -30,11 +28,6 @@ std::array<LoadedSource, maxLoadedSources> loadedSources;
 std::size_t loadedSourceCount = 0;
 std::uint32_t loadedClipCount = 0; // never reset: it counts for the whole process
 
-// The silent output used when no audio device can be opened: an OpenAL Soft loopback device that
-// nothing ever renders, so buffers and sources behave exactly as with a device.
-ALCdevice* silentDevice = nullptr;
-ALCcontext* silentContext = nullptr;
-
 struct LoadResult {
     SoundClip clip;
     bool fileRead = false;
@@ -49,26 +42,6 @@ float gainOf(int volume) {
 float currentGainFor(bool music) {
     return gainOf(music ? gameSettings.musicVolume : gameSettings.effectsVolume);
 }
-
-// alutLoadWAVFile is the loader the game is built around; freealut marks it deprecated in favour
-// of its own buffer-making calls, which would hide the format and size that alBufferData needs.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool loadWavInto(ALuint buffer, const std::string& fileName) {
-    ALenum format = 0;
-    ALvoid* data = nullptr;
-    ALsizei size = 0;
-    ALsizei frequency = 0;
-    ALboolean loop = AL_FALSE;
-    alutLoadWAVFile(reinterpret_cast<ALbyte*>(const_cast<char*>(fileName.c_str())), &format, &data,
-                    &size, &frequency, &loop);
-    // A file that failed leaves data null; the calls below then upload nothing and leave an
-    // OpenAL error, as the load's one error check expects.
-    alBufferData(buffer, format, data, size, frequency);
-    alutUnloadWAV(format, data, size, frequency);
-    return data != nullptr;
-}
-#pragma GCC diagnostic pop
 
 // The load steps in their fixed order, with the one error check after all of them.
 LoadResult runLoadSteps(const std::string& fileName, bool looping, float gain) {
@@ -97,52 +70,16 @@ void rememberSource(ALuint source, bool music) {
     }
 }
 
-void openSilentOutput() {
-    alutInitWithoutContext(nullptr, nullptr);
-    auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    if (openLoopback == nullptr) {
-        return;
-    }
-    silentDevice = openLoopback(nullptr);
-    if (silentDevice == nullptr) {
-        return;
-    }
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY,
-                                 44100,
-                                 0};
-    silentContext = alcCreateContext(silentDevice, attributes);
-    if (silentContext != nullptr) {
-        alcMakeContextCurrent(silentContext);
-    }
-}
-
 } // namespace
 
 void initSound() {
-    if (alutInit(nullptr, nullptr) == AL_TRUE) {
-        return;
+    if (!openSoundDevice()) {
+        openSilentSoundDevice();
     }
-    // No device could be opened. OpenAL Soft picks its backend once per process, so asking again
-    // with another driver would not help; a loopback device needs no backend at all.
-    openSilentOutput();
 }
 
 void shutDownSound() {
-    alutExit();
-    if (silentContext != nullptr) {
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(silentContext);
-        silentContext = nullptr;
-    }
-    if (silentDevice != nullptr) {
-        alcCloseDevice(silentDevice);
-        silentDevice = nullptr;
-    }
+    closeSoundDevice();
     loadedSourceCount = 0;
 }
 
@@ -208,7 +145,7 @@ bool validateSoundFile(const std::string& path, std::string& reason) {
     alDeleteBuffers(1, &result.clip.buffer);
     alGetError();
     if (!result.fileRead) {
-        reason = alutGetErrorString(alutGetError());
+        reason = wavFailure();
         return false;
     }
     if (result.error != AL_NO_ERROR) {

@@ -21,6 +21,34 @@ constexpr const char* boxCaption = "szar\xC3\xBCgy";
 
 std::uint32_t createdCount = 0;
 
+GLuint uploadPicture(DecodedPicture& picture) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture != 0) {
+        createdCount += 1;
+    }
+    bindTexture2D(texture);
+    // After a decode error the decoder may hold fewer bytes than the header's size promises; the
+    // texture then gets its size but no pixels, so the upload never reads past the buffer.
+    const std::uint32_t width = picture.width;
+    const std::uint32_t height = picture.height;
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u;
+    const bool complete = width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu &&
+                          needed <= static_cast<std::uint64_t>(picture.pixels.size());
+    // GL_RGBA rather than the old component count 4: the same four 8-bit channels on the
+    // desktop, and the only form WebGL takes.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 complete ? picture.pixels.data() : nullptr);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (complete) {
+        noteTextureCover(texture, std::move(picture.cover));
+    }
+    return texture;
+}
+
 } // namespace
 
 TextureId loadTexture(const std::string& fileName) {
@@ -40,27 +68,11 @@ TextureId loadTexture(const std::string& fileName) {
         showMessageBox(boxText, boxCaption, BoxIcon::information);
     }
 
-    // Without a GL context the calls below do nothing and the name stays 0.
+    // Without a GL context (static initialisation's call) no texture is made and the name stays
+    // 0. The desktop's GL calls would do nothing then; the browser's must not be made at all.
     GLuint texture = 0;
-    glGenTextures(1, &texture);
-    if (texture != 0) {
-        createdCount += 1;
-    }
-    bindTexture2D(texture);
-    // After a decode error the decoder may hold fewer bytes than the header's size promises; the
-    // texture then gets its size but no pixels, so the upload never reads past the buffer.
-    const std::uint32_t width = picture.width;
-    const std::uint32_t height = picture.height;
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u;
-    const bool complete = width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu &&
-                          needed <= static_cast<std::uint64_t>(picture.pixels.size());
-    glTexImage2D(GL_TEXTURE_2D, 0, 4, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, complete ? picture.pixels.data() : nullptr);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (complete) {
-        noteTextureCover(texture, std::move(picture.cover));
+    if (glContextCurrent()) {
+        texture = uploadPicture(picture);
     }
     if (timed) {
         // Only this thread's time counts: a worker's read and decode ran beside the window's

@@ -4,20 +4,20 @@
 #include "scores/high_score_table.h"
 
 void recordHighScore(HighScoreState& scores, const std::string& playerName, std::int32_t score,
-                     const std::string& path, const HighScoreFileOps& ops) {
+                     const std::string& path, StoreFile store) {
     std::string contents;
     // A read that broke off part way may have missed entries; rewriting from it would lose them.
-    if (readWholeFile(path, contents) != FileRead::failed) {
+    if (readStoredFile(path, contents) != FileRead::failed) {
         HighScoreTable table = parseHighScoreTable(contents);
         insertHighScore(table, playerName, score);
-        replaceFileAtomically(path, formatHighScoreTable(table), ops);
+        store(path, formatHighScoreTable(table));
     }
     scores.reloadHighScores = true;
 }
 
 void loadHighScoreLines(HighScoreState& scores, const std::string& path) {
     std::string contents;
-    if (readWholeFile(path, contents) != FileRead::ok) {
+    if (readStoredFile(path, contents) != FileRead::ok) {
         contents.clear();
     }
     scores.highScoreLines = makeHighScoreLines(contents);

@@ -1,21 +1,25 @@
 // The high-score list: recorded at the end of every game, shown on menu screen 3.
 #pragma once
 
-#include "scores/high_score_file.h"
+#include "system/stored_file.h"
 #include "world/game_state.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Relative to the working directory, like every file of the game.
 inline constexpr const char* highScoreFileName = "hiscore.txt";
+
+// How the rewritten list is stored: replaceStoredFile, or a test's stand-in.
+using StoreFile = bool (*)(const std::string& path, std::string_view contents);
 
 // Called once when a game ends, before the dying sequence: reads the list, inserts the score when
 // it qualifies, rewrites the file (every time, also when nothing changed) and sets the screen's
 // reload flag. A list that cannot be rewritten stays as it was and the game goes on.
 void recordHighScore(HighScoreState& scores, const std::string& playerName, std::int32_t score,
                      const std::string& path = highScoreFileName,
-                     const HighScoreFileOps& ops = systemFileOps());
+                     StoreFile store = replaceStoredFile);
 
 // Replaces highScoreLines with the file's numbered lines and clears the reload flag; a missing or
 // unreadable file reads as empty.

@@ -4,7 +4,7 @@
 // way out.
 #pragma once
 
-// Called first in main, before SDL or any thread starts: forks the guardian (detached, so nobody
+// Called by startHost, first in main, before SDL or any thread starts: forks the guardian (detached, so nobody
 // has to reap it), which records the screen and every CRTC and answers with one byte; waits
 // briefly for that answer. Without an X display the guardian ends at once and the game goes on.
 void startDisplayGuardian();

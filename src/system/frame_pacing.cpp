@@ -6,5 +6,7 @@ void paceFrame(std::uint32_t frameStart) {
     const std::uint32_t elapsed = currentTime() - frameStart;
     if (elapsed < 16) {
         sleepFor(16 - elapsed);
+    } else {
+        yieldFrame();
     }
 }

@@ -3,5 +3,6 @@
 
 #include <cstdint>
 
-// Called after the buffer swap: sleeps the rest of a 16 ms frame that began at frameStart.
+// Called after the buffer swap: sleeps the rest of a 16 ms frame that began at frameStart. A frame
+// with no time left only yields to the host, so that the browser's page gets its turn every frame.
 void paceFrame(std::uint32_t frameStart);

@@ -57,6 +57,16 @@ void sleepFor(std::uint32_t milliseconds) {
     activeBackend()->sleep(milliseconds);
 }
 
+void yieldFrame() {
+    if (activeBackend()->yieldFrame != nullptr) {
+        activeBackend()->yieldFrame();
+    }
+}
+
+bool glContextCurrent() {
+    return activeBackend()->contextCurrent == nullptr || activeBackend()->contextCurrent();
+}
+
 void swapFrameBuffers() {
     activeBackend()->swap();
 }

@@ -45,10 +45,14 @@ struct PlatformBackend {
     void (*recordDraw)(const DrawRecord& record); // null: no draw log
     void (*loopChanged)(ActiveLoop loop);
     void (*connectDisplay)(); // null: nothing to do before openWindow
+    void (*yieldFrame)();     // null: a frame need not hand control back to its host
+    bool (*contextCurrent)(); // null: a GL context is taken to be current
 };
 
 // Called by the entry point (SDL) or a test (fake) before anything else.
 void installPlatform(const PlatformBackend& backend);
+// The SDL backend of the build's host: the desktop's (sdl_platform.cpp) or the browser's
+// (browser_platform.cpp).
 const PlatformBackend& sdlPlatform();
 
 // Called by start-up before its picture workers start: the connection to the display, made while
@@ -74,6 +78,12 @@ void showMessageBox(const char* text, const char* caption, BoxIcon icon);
 std::uint32_t currentTime();
 // Called by frame pacing and the dying sequence.
 void sleepFor(std::uint32_t milliseconds);
+// Called by frame pacing for a frame with no time left to sleep: a host whose loop must hand
+// control back once a frame (the browser's) takes it here; elsewhere nothing happens.
+void yieldFrame();
+// Whether GL calls reach a context now. Before the window exists they must not be made in a host
+// whose GL calls need one (the browser's); on the desktop they would do nothing there anyway.
+bool glContextCurrent();
 // Called once per drawn frame.
 void swapFrameBuffers();
 // Ends the process at once with this status (no shut-down steps).

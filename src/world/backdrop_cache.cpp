@@ -144,7 +144,9 @@ void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {
     }
     bindTexture2D(picture.texture);
     if (picture.width != width || picture.height != height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        // No alpha: the picture is drawn back with the alpha test off, and a browser's window
+        // (WebGL's drawing buffer without alpha) can only be copied into a texture without one.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

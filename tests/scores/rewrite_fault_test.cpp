@@ -2,6 +2,7 @@
 // old or the new one, complete.
 #include "scores/high_scores.h"
 #include "scores/score_fixtures.h"
+#include "system/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,12 @@ int faultyRename(const char* from, const char* to) {
     return result;
 }
 
-constexpr HighScoreFileOps faultyOps = {faultyCreateTemp, faultyWrite,  faultySync,
-                                        faultyClose,      faultyRename, ::unlink};
+constexpr AtomicFileOps faultyOps = {faultyCreateTemp, faultyWrite,  faultySync,
+                                     faultyClose,      faultyRename, ::unlink};
+
+bool storeWithFaults(const std::string& path, std::string_view contents) {
+    return replaceFileAtomically(path, contents, faultyOps);
+}
 
 const std::string oldList = "Ann           300\nBob           200";
 const std::string newList = "Ann           300\nNew           250\nBob           200";
@@ -125,7 +130,7 @@ TEST_P(RewriteFault, LeavesAWholeList) {
     scores.reloadHighScores = false;
     bool died = false;
     try {
-        recordHighScore(scores, "New", 250, path, faultyOps);
+        recordHighScore(scores, "New", 250, path, storeWithFaults);
     } catch (const Died&) {
         died = true;
     }
@@ -164,7 +169,7 @@ TEST(HighScoreFile, SyncsTheNewFileBeforeTheRename) {
     writeFile(path, oldList);
     plan = FaultPlan{};
     HighScoreState scores;
-    recordHighScore(scores, "New", 250, path, faultyOps);
+    recordHighScore(scores, "New", 250, path, storeWithFaults);
     EXPECT_EQ(readFile(path), newList);
     EXPECT_EQ(plan.calls, (std::vector<Step>{Step::createTemp, Step::write, Step::sync, Step::close,
                                              Step::rename}));

@@ -161,10 +161,14 @@ void loopChanged(ActiveLoop loop) {
     fake.loopsAnnounced.push_back(loop);
 }
 
-const PlatformBackend fakeBackend{openWindow,  changeWindow,  setSwapInterval, closeWindow,
-                                  peekMessage, postQuit,      messageBox,      clock,
-                                  sleep,       swap,          exitNow,         recordDrawCall,
-                                  loopChanged, connectDisplay};
+bool contextCurrent() {
+    return eglGetCurrentContext() != EGL_NO_CONTEXT;
+}
+
+const PlatformBackend fakeBackend{openWindow,  changeWindow,   setSwapInterval, closeWindow,
+                                  peekMessage, postQuit,       messageBox,      clock,
+                                  sleep,       swap,           exitNow,         recordDrawCall,
+                                  loopChanged, connectDisplay, nullptr,         contextCurrent};
 
 } // namespace
 

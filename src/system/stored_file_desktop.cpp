@@ -1,4 +1,5 @@
-#include "scores/high_score_file.h"
+#include "system/atomic_file.h"
+#include "system/stored_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 namespace {
 
-bool writeAll(const HighScoreFileOps& ops, int fd, std::string_view contents) {
+bool writeAll(const AtomicFileOps& ops, int fd, std::string_view contents) {
     std::size_t done = 0;
     while (done < contents.size()) {
         const ssize_t written = ops.write(fd, contents.data() + done, contents.size() - done);
@@ -39,7 +40,7 @@ void syncDirectoryOf(const std::string& path) {
 
 } // namespace
 
-FileRead readWholeFile(const std::string& path, std::string& contents) {
+FileRead readStoredFile(const std::string& path, std::string& contents) {
     contents.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -58,13 +59,13 @@ FileRead readWholeFile(const std::string& path, std::string& contents) {
     return failed ? FileRead::failed : FileRead::ok;
 }
 
-const HighScoreFileOps& systemFileOps() {
-    static const HighScoreFileOps ops = {::mkstemp, ::write, ::fsync, ::close, ::rename, ::unlink};
+const AtomicFileOps& systemFileOps() {
+    static const AtomicFileOps ops = {::mkstemp, ::write, ::fsync, ::close, ::rename, ::unlink};
     return ops;
 }
 
 bool replaceFileAtomically(const std::string& path, std::string_view contents,
-                           const HighScoreFileOps& ops) {
+                           const AtomicFileOps& ops) {
     mode_t mode = 0644;
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) {
@@ -91,4 +92,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view contents,
     }
     syncDirectoryOf(path);
     return true;
+}
+
+bool replaceStoredFile(const std::string& path, std::string_view contents) {
+    return replaceFileAtomically(path, contents, systemFileOps());
 }
