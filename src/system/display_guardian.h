@@ -4,9 +4,9 @@
 // way out.
 #pragma once
 
-// Called by startHost, first in main, before SDL or any thread starts: forks the guardian (detached, so nobody
-// has to reap it), which records the screen and every CRTC and answers with one byte; waits
-// briefly for that answer. Without an X display the guardian ends at once and the game goes on.
+// Called by startHost, first in main, before SDL or any thread starts: forks the guardian
+// (detached, so nobody has to reap it), which records the screen and every CRTC and answers with
+// one byte; waits briefly for that answer. Without an X display the guardian ends at once and the game goes on.
 void startDisplayGuardian();
 
 // Called by the SDL backend before it sets a full-screen mode of this size, and with 0 x 0 after
