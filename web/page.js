@@ -1,0 +1,179 @@
+// The page around the browser build: it fetches the game's data into the program's file system,
+// starts the program, and shows what the desktop shows in windows of its own: the canvas (inside
+// the page, scaled down to fit, or full screen), the message boxes, the end of the game. The
+// program reaches it through Module.page (src/system/browser_host.js).
+(function () {
+  'use strict';
+
+  var script = document.currentScript;
+  var program = script.dataset.program;
+  var canvas = document.getElementById('canvas');
+  var screen = document.getElementById('screen');
+  var box = document.getElementById('box');
+  var logFrames = /[?&]framelog\b/.test(location.search);
+
+  // What the page knows of the game, for the player's tools and the page's tests.
+  var state = {
+    frames: 0,
+    firstFrameAt: null,
+    ended: false,
+    exitStatus: null,
+    boxesShown: 0,
+    frameLog: logFrames ? [] : null,
+  };
+  window.hemorune = state;
+
+  var drawing = { width: canvas.width, height: canvas.height, fullScreen: false };
+  var runtimeReady = false;
+  var mainStarted = false;
+  var boxOpen = false;
+  var focusLost = false;
+
+  // The canvas keeps its aspect: in the page no larger than the viewport, in full screen as large
+  // as the screen.
+  function fitCanvas() {
+    var full = document.fullscreenElement === screen;
+    var roomWidth = full ? screen.clientWidth : document.documentElement.clientWidth;
+    var roomHeight = full ? screen.clientHeight : window.innerHeight;
+    var scale = Math.min(roomWidth / drawing.width, roomHeight / drawing.height);
+    if (!full) scale = Math.min(scale, 1);
+    canvas.style.width = Math.floor(drawing.width * scale) + 'px';
+    canvas.style.height = Math.floor(drawing.height * scale) + 'px';
+  }
+  window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
+  fitCanvas();
+
+  // The canvas takes the keys: on load, on a click, and back from a box.
+  function focusCanvas() {
+    if (!boxOpen) canvas.focus({ preventScroll: true });
+  }
+  canvas.addEventListener('mousedown', function () { setTimeout(focusCanvas, 0); });
+  canvas.addEventListener('blur', function () { focusLost = true; });
+  window.addEventListener('load', focusCanvas);
+  focusCanvas();
+
+  // The game's keys never scroll the page or reach the browser while the canvas has the focus.
+  // Once the program's window exists SDL does this too; before it the page does.
+  var gameKeys = /^(Arrow(Up|Down|Left|Right)|Control(Left|Right)|Shift(Left|Right)|Enter|NumpadEnter|Space|Backspace|Escape|F1|F2|Key[A-Z])$/;
+  canvas.addEventListener('keydown', function (event) {
+    if (gameKeys.test(event.code)) event.preventDefault();
+  });
+
+  function showBox(caption, text, icon, onClose) {
+    boxOpen = true;
+    state.boxesShown += 1;
+    document.getElementById('box-caption').textContent = caption;
+    document.getElementById('box-text').textContent = text;
+    box.dataset.icon = String(icon);
+    var close = function (event) {
+      if (event) event.preventDefault();
+      box.removeEventListener('keydown', onKey);
+      box.removeEventListener('cancel', close);
+      document.getElementById('box-ok').removeEventListener('click', close);
+      if (box.open) box.close();
+      boxOpen = false;
+      focusCanvas();
+      onClose();
+    };
+    // OK takes Enter, Space and Escape, and closes on the press, so the key's release is all the
+    // game could see of it.
+    var onKey = function (event) {
+      if (event.key === 'Enter' || event.key === ' ' || event.key === 'Escape') close(event);
+    };
+    box.addEventListener('keydown', onKey);
+    box.addEventListener('cancel', close);
+    document.getElementById('box-ok').addEventListener('click', close);
+    box.showModal();
+    document.getElementById('box-ok').focus();
+  }
+
+  function showNotice(text) {
+    var notice = document.getElementById('notice');
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+
+  function showCanvas(width, height, fullScreen) {
+    drawing = { width: width, height: height, fullScreen: fullScreen };
+    if (fullScreen && document.fullscreenElement !== screen && screen.requestFullscreen) {
+      // Browsers grant it only just after a key or click; Apply is chosen with one.
+      screen.requestFullscreen().catch(function () {});
+    } else if (!fullScreen && document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    }
+    fitCanvas();
+  }
+
+  function startWhenReady() {
+    if (runtimeReady && !mainStarted && !boxOpen && !state.ended) {
+      mainStarted = true;
+      Module.callMain([]);
+    }
+  }
+
+  // The run directory, file by file, into the program's working directory before it starts. A
+  // file the server does not have is left out: the game then says what it says on the desktop.
+  function loadData() {
+    Module.addRunDependency('data');
+    var writeFile = function (name, bytes) {
+      var slash = name.lastIndexOf('/');
+      if (slash > 0) Module.FS.mkdirTree('/' + name.slice(0, slash));
+      Module.FS.writeFile('/' + name, new Uint8Array(bytes));
+    };
+    fetch('data/files.txt')
+      .then(function (response) { return response.ok ? response.text() : ''; })
+      .then(function (list) {
+        var names = list.split('\n').filter(function (name) { return name.length > 0; });
+        return Promise.all(names.map(function (name) {
+          return fetch('data/' + name)
+            .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+            .then(function (bytes) { if (bytes) writeFile(name, bytes); })
+            .catch(function () {});
+        }));
+      })
+      .catch(function () {})
+      .then(function () { Module.removeRunDependency('data'); });
+  }
+
+  window.Module = {
+    canvas: canvas,
+    noInitialRun: true,
+    preRun: [loadData],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    onRuntimeInitialized: function () {
+      runtimeReady = true;
+      startWhenReady();
+    },
+    page: {
+      showBox: showBox,
+      showCanvas: showCanvas,
+      startWhenReady: startWhenReady,
+      takeFocusLost: function () {
+        var lost = focusLost;
+        focusLost = false;
+        return lost;
+      },
+      framePresented: function (sleepAsked, slept) {
+        var now = performance.now();
+        state.frames += 1;
+        if (state.firstFrameAt === null) state.firstFrameAt = now;
+        if (state.frameLog) state.frameLog.push([now, sleepAsked, slept / 1000]);
+      },
+      storageRefused: function () {
+        showNotice('This browser does not keep the high scores: they last until the page is closed.');
+      },
+      ended: function (status) {
+        state.ended = true;
+        state.exitStatus = status;
+        if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+        document.getElementById('ended').hidden = false;
+      },
+    },
+  };
+
+  var programScript = document.createElement('script');
+  programScript.src = program + '.js';
+  document.body.appendChild(programScript);
+})();
