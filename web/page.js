@@ -15,6 +15,10 @@
   // What the page knows of the game, for the player's tools and the page's tests.
   var state = {
     frames: 0,
+    // performance.now() of the start-up's steps, in milliseconds.
+    dataLoadedAt: null,
+    runtimeReadyAt: null,
+    mainStartedAt: null,
     firstFrameAt: null,
     ended: false,
     exitStatus: null,
@@ -108,42 +112,58 @@
   function startWhenReady() {
     if (runtimeReady && !mainStarted && !boxOpen && !state.ended) {
       mainStarted = true;
+      state.mainStartedAt = performance.now();
       Module.callMain([]);
     }
   }
 
-  // The run directory, file by file, into the program's working directory before it starts. A
-  // file the server does not have is left out: the game then says what it says on the desktop.
+  // The run directory, file by file, into the program's working directory before it starts. The
+  // downloads start at once, beside the program's own; a file the server does not have is left out,
+  // and the game then says what it says on the desktop.
+  var data = fetch('data/files.txt')
+    .then(function (response) { return response.ok ? response.text() : ''; })
+    .then(function (list) {
+      var names = list.split('\n').filter(function (name) { return name.length > 0; });
+      return Promise.all(names.map(function (name) {
+        return fetch('data/' + name)
+          .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+          .then(function (bytes) { return { name: name, bytes: bytes }; })
+          .catch(function () { return { name: name, bytes: null }; });
+      }));
+    })
+    .catch(function () { return []; });
+
   function loadData() {
     Module.addRunDependency('data');
-    var writeFile = function (name, bytes) {
-      var slash = name.lastIndexOf('/');
-      if (slash > 0) Module.FS.mkdirTree('/' + name.slice(0, slash));
-      Module.FS.writeFile('/' + name, new Uint8Array(bytes));
-    };
-    fetch('data/files.txt')
-      .then(function (response) { return response.ok ? response.text() : ''; })
-      .then(function (list) {
-        var names = list.split('\n').filter(function (name) { return name.length > 0; });
-        return Promise.all(names.map(function (name) {
-          return fetch('data/' + name)
-            .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-            .then(function (bytes) { if (bytes) writeFile(name, bytes); })
-            .catch(function () {});
-        }));
-      })
-      .catch(function () {})
-      .then(function () { Module.removeRunDependency('data'); });
+    data.then(function (files) {
+      files.forEach(function (file) {
+        if (!file.bytes) return;
+        var slash = file.name.lastIndexOf('/');
+        if (slash > 0) Module.FS.mkdirTree('/' + file.name.slice(0, slash));
+        Module.FS.writeFile('/' + file.name, new Uint8Array(file.bytes));
+      });
+      state.dataLoadedAt = performance.now();
+      Module.removeRunDependency('data');
+    });
+  }
+
+  // The page's address may set the program's environment: ?HEMORUNE_STARTUP_REPORT=/report.txt
+  // writes the start-up report into the program's file system, as on the desktop.
+  function setEnvironment() {
+    new URLSearchParams(location.search).forEach(function (value, name) {
+      if (/^HEMORUNE_[A-Z_]+$/.test(name)) Module.ENV[name] = value;
+    });
   }
 
   window.Module = {
     canvas: canvas,
     noInitialRun: true,
-    preRun: [loadData],
+    preRun: [setEnvironment, loadData],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
       runtimeReady = true;
+      state.runtimeReadyAt = performance.now();
       startWhenReady();
     },
     page: {

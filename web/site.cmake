@@ -16,7 +16,7 @@ set(web_link_options
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144
     "-sASYNCIFY_IMPORTS=['waitOnPage','showPageBox','haltOnPage']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sENVIRONMENT=web
-    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','addRunDependency','removeRunDependency']"
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','ENV','addRunDependency','removeRunDependency']"
     --js-library ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)
 foreach(program hemorune hemorune-wide)
     target_link_options(${program} PRIVATE ${web_link_options})
