@@ -2,8 +2,9 @@
 # Sets up, builds and runs the whole test suite: unit and headless loop tests, the real-window
 # tests under Xvfb, the Debian package from a Release build (installed and removed only on CI or
 # with HEMORUNE_TEST_INSTALL=1), the fuzzers for a bounded number of runs, the start-up picture
-# workers' tests built alone with ThreadSanitizer, then the whole suite once more built with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Every build treats warnings as errors.
+# workers' tests built alone with ThreadSanitizer, the whole suite once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the browser build and its tests in
+# headless Chromium. Every build treats warnings as errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -37,4 +38,8 @@ cmake --build "$here/build-tsan" -j"$jobs" --target test_startup_workers
 
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHEMORUNE_SANITIZE=ON -DHEMORUNE_BENCH=OFF
+
+# The browser build after the desktop's suite, not beside it: both want the two cores.
+HEMORUNE_WERROR=ON bash "$here/scripts/web.sh" --no-serve
+bash "$here/tests/web/run.sh" "$here/build-web/site" "$here/build/run" "$here/build/tools"
 echo "All Hemorune tests passed."

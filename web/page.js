@@ -28,6 +28,7 @@
   window.hemorune = state;
 
   var drawing = { width: canvas.width, height: canvas.height, fullScreen: false };
+
   var runtimeReady = false;
   var mainStarted = false;
   var boxOpen = false;
@@ -196,4 +197,9 @@
   var programScript = document.createElement('script');
   programScript.src = program + '.js';
   document.body.appendChild(programScript);
+
+  // The GL context is made now, while the program and its data download: a browser's first one
+  // can take a second to start. The program's own request gets this context back, as these are
+  // the attributes it asks for; without WebGL 2 it finds none and says so as on the desktop.
+  canvas.getContext('webgl2', { alpha: false, antialias: false, depth: true, stencil: false });
 })();

@@ -18,6 +18,7 @@ const types = {
 
 function serve(root, port, host, ready) {
   const base = path.resolve(root);
+  const cache = new Map();
   const server = http.createServer((request, response) => {
     let relative;
     try {
@@ -34,15 +35,33 @@ function serve(root, port, host, ready) {
       response.end();
       return;
     }
-    fs.readFile(file, (error, data) => {
-      if (error) {
+    fs.stat(file, (statError, stat) => {
+      if (statError || !stat.isFile()) {
         response.writeHead(404, { 'Content-Type': 'text/plain' });
         response.end('not found');
         return;
       }
-      const type = types[path.extname(file).toLowerCase()] || 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
-      response.end(data);
+      const send = (data) => {
+        const type = types[path.extname(file).toLowerCase()] || 'application/octet-stream';
+        response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+        response.end(data);
+      };
+      // Files are kept in memory until they change, so that a page's hundred requests are
+      // answered without a read each.
+      const kept = cache.get(file);
+      if (kept && kept.mtimeMs === stat.mtimeMs && kept.size === stat.size) {
+        send(kept.data);
+        return;
+      }
+      fs.readFile(file, (error, data) => {
+        if (error) {
+          response.writeHead(404, { 'Content-Type': 'text/plain' });
+          response.end('not found');
+          return;
+        }
+        cache.set(file, { mtimeMs: stat.mtimeMs, size: stat.size, data: data });
+        send(data);
+      });
     });
   });
   server.listen(port, host, () => ready(server));
