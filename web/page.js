@@ -58,6 +58,23 @@
   window.addEventListener('load', focusCanvas);
   focusCanvas();
 
+  // Keys held down now, and those held through a box: a key still held when a box closes
+  // (the F1 that opened it, the Enter that closed it) goes on repeating, and its repeats must not
+  // reach the game as new presses.
+  var held = new Set();
+  var heldThroughBox = new Set();
+  window.addEventListener('keydown', function (event) {
+    held.add(event.code);
+    if (event.repeat && heldThroughBox.has(event.code) && event.target === canvas) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
+  }, true);
+  window.addEventListener('keyup', function (event) {
+    held.delete(event.code);
+    heldThroughBox.delete(event.code);
+  }, true);
+
   // The game's keys never scroll the page or reach the browser while the canvas has the focus.
   // Once the program's window exists SDL does this too; before it the page does.
   var gameKeys = /^(Arrow(Up|Down|Left|Right)|Control(Left|Right)|Shift(Left|Right)|Enter|NumpadEnter|Space|Backspace|Escape|F1|F2|Key[A-Z])$/;
@@ -78,6 +95,7 @@
       document.getElementById('box-ok').removeEventListener('click', close);
       if (box.open) box.close();
       boxOpen = false;
+      held.forEach(function (code) { heldThroughBox.add(code); });
       focusCanvas();
       onClose();
     };
