@@ -45,8 +45,10 @@ if [ ! -f "$here/build/CMakeCache.txt" ]; then
 fi
 cmake --build "$here/build" -j"$(nproc)" --target hemorune-assets
 
+# Fetched once and kept; again when the patches for them change.
 sources=$here/build-web/sources
-if ! ls -d "$sources"/libsdl2-*/ "$sources"/freetype-*/ >/dev/null 2>&1; then
+if ! ls -d "$sources"/libsdl2-*/ "$sources"/freetype-*/ >/dev/null 2>&1 ||
+    [ "$(bash "$here/web/patches_sum.sh")" != "$(cat "$sources/patches.sum" 2>/dev/null)" ]; then
     bash "$here/web/fetch_sources.sh" "$sources"
 fi
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fetch_sources.sh DIR: Debian's source packages of SDL2 and FreeType, unpacked into DIR, for the
-# browser build. The machine's apt configuration has no deb-src entries and is never changed: a
+# browser build, with the patches of web/patches applied (sdl2-*.patch to SDL2), and their list in
+# DIR/patches.sum. The machine's apt configuration has no deb-src entries and is never changed: a
 # private configuration under DIR/apt takes the archive's addresses from the machine's own
 # sources, as deb-src.
 set -euo pipefail
@@ -29,5 +30,13 @@ if [ "$(id -u)" -eq 0 ]; then
     options+=(-o APT::Sandbox::User=root)
 fi
 apt-get "${options[@]}" -qq update
+rm -rf "$dir"/libsdl2-*/ "$dir"/freetype-*/ "$dir/patches.sum"
 (cd "$dir" && apt-get "${options[@]}" -qq source libsdl2 freetype >/dev/null)
+
+patches=$(cd "$(dirname "$0")/patches" && pwd)
+for patch in "$patches"/sdl2-*.patch; do
+    [ -f "$patch" ] || continue
+    (cd "$dir"/libsdl2-*/ && patch -p1 --quiet <"$patch")
+done
+bash "$(dirname "$0")/patches_sum.sh" >"$dir/patches.sum"
 ls -d "$dir"/libsdl2-*/ "$dir"/freetype-*/

@@ -99,16 +99,18 @@ mergeInto(LibraryManager.library, {
       return contexts;
     },
 
+    // A context closed by the game's end before its suspension or resumption is done rejects
+    // that promise: nothing is left to do then.
     suspendAudio: function() {
       Host.contexts().forEach(function(context) {
-        if (context.state === 'running') context.suspend();
+        if (context.state === 'running') context.suspend().catch(function() {});
       });
     },
 
     resumeAudio: function() {
       if (!Host.audioUnlocked || Host.ended || Host.hiddenSince !== null) return;
       Host.contexts().forEach(function(context) {
-        if (context.state === 'suspended') context.resume();
+        if (context.state === 'suspended') context.resume().catch(function() {});
       });
     },
 
@@ -129,7 +131,9 @@ mergeInto(LibraryManager.library, {
           clearInterval(context.interval);
           context.interval = null;
         }
-        if (context.audioCtx && context.audioCtx.state !== 'closed') context.audioCtx.close();
+        if (context.audioCtx && context.audioCtx.state !== 'closed') {
+          context.audioCtx.close().catch(function() {});
+        }
       }
     },
 
@@ -243,6 +247,10 @@ mergeInto(LibraryManager.library, {
   silencePageAudio: function() {
     Host.silenceAudio();
   },
+
+  // Emscripten's OpenAL would resume its context at the first key by itself, and leave that
+  // promise to fail unseen when the game ends at once; the host starts the sound instead.
+  $autoResumeAudioContext: function(context, elements) {},
 
   // The fixed-function hints (the game's perspective correction) mean nothing to WebGL, which
   // reports them as errors; only WebGL's own two reach it.
