@@ -34,7 +34,8 @@ for program in hemorune:800x600 hemorune-wide:1280x800; do
     start_x "${program#*:}"
     totals=()
     for run in $(seq "$RUNS"); do
-        report=$WORK_DIR/report.$run
+        report=$WORK_DIR/report.$name.$run
+        rm -f "$report"
         (cd "$RUN_DIR" && HEMORUNE_STARTUP_REPORT="$report" exec setsid "./$name") \
             >"$WORK_DIR/program.log" 2>&1 &
         PROGRAM_PID=$!

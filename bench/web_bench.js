@@ -51,9 +51,20 @@ async function startOnce(browser, url) {
   await page.setViewport({ width: 1400, height: 1000 });
   const responses = [];
   page.on('response', (response) => responses.push({ url: response.url(), at: Date.now() }));
-  await page.goto(url);
+  await page.goto(url + '?HEMORUNE_STARTUP_REPORT=/startup.txt');
   await page.waitForFunction(() => window.hemorune && window.hemorune.frames > 0, { timeout: 60000 });
   const firstFrame = await page.evaluate(() => window.hemorune.firstFrameAt);
+  // The page's own steps, then the program's start-up report (written once its first frame is up).
+  await page.waitForFunction(() => Module.FS.analyzePath('/startup.txt').exists, { timeout: 10000 });
+  const steps = await page.evaluate(() => {
+    const h = window.hemorune;
+    const phases = {};
+    for (const line of new TextDecoder().decode(Module.FS.readFile('/startup.txt')).split('\n')) {
+      const fields = line.split(' ');
+      if (fields[0] === 'phase') phases[fields[1]] = Number(fields[2]);
+    }
+    return { data: h.dataLoadedAt, main: h.mainStartedAt, phases: phases };
+  });
   const firstFrameWall = Date.now();
   let bytes = 0;
   for (const response of responses) {
@@ -61,7 +72,7 @@ async function startOnce(browser, url) {
     bytes += gzipSize(decodeURIComponent(new URL(response.url).pathname));
   }
   await page.close();
-  return { firstFrame, bytes };
+  return { firstFrame, bytes, steps };
 }
 
 async function play(browser, url) {
@@ -114,15 +125,22 @@ serve(site, 0, '127.0.0.1', async (server) => {
       const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: launchArgs });
       await startOnce(browser, base + file);
       const times = [];
+      const steps = [];
       let bytes = 0;
       for (let run = 0; run < runs; ++run) {
         const once = await startOnce(browser, base + file);
         times.push(once.firstFrame);
+        steps.push(once.steps);
         bytes = once.bytes;
       }
+      const stepMedian = (pick) => median(steps.map(pick)).toFixed(0);
+      const phaseNames = Object.keys(steps[0].phases);
       console.log(`${name} start-up to the first menu frame: median ${median(times).toFixed(0)} ms ` +
         `(min ${Math.min(...times).toFixed(0)}, max ${Math.max(...times).toFixed(0)}, ${runs} runs); ` +
         `fresh browser ${cold.firstFrame.toFixed(0)} ms`);
+      console.log(`${name} start-up steps, medians: data in ${stepMedian((step) => step.data)} ms, ` +
+        `main from ${stepMedian((step) => step.main)} ms; then ` +
+        phaseNames.map((phase) => `${phase} ${stepMedian((step) => step.phases[phase])}`).join(', '));
       console.log(`${name} bytes before the first frame, gzip: ${(bytes / 1e6).toFixed(2)} MB`);
       const played = await play(browser, base + file + '?framelog');
       console.log(`${name} ${seconds} s of play: ${played.steps.toFixed(1)} steps/s (desktop 62.5), ` +

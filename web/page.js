@@ -136,30 +136,45 @@
     }
   }
 
-  // The run directory, file by file, into the program's working directory before it starts. The
-  // downloads start at once, beside the program's own; a file the server does not have is left out,
-  // and the game then says what it says on the desktop.
-  var data = fetch('data/files.txt')
-    .then(function (response) { return response.ok ? response.text() : ''; })
-    .then(function (list) {
-      var names = list.split('\n').filter(function (name) { return name.length > 0; });
-      return Promise.all(names.map(function (name) {
-        return fetch('data/' + name)
-          .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-          .then(function (bytes) { return { name: name, bytes: bytes }; })
-          .catch(function () { return { name: name, bytes: null }; });
-      }));
-    })
-    .catch(function () { return []; });
+  // The run directory, packed into one download (web/pack.js: a text head of sizes and paths, then
+  // the files' bytes), written into the program's working directory before it starts. The
+  // download starts at once, beside the program's own. What the package lacks is missing for the
+  // game, which then says what it says on the desktop.
+  var data = fetch('hemorune.data')
+    .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+    .catch(function () { return null; });
+
+  function unpack(buffer) {
+    var bytes = new Uint8Array(buffer);
+    var magic = 'HEMORUNE-DATA 1\n';
+    var decoder = new TextDecoder();
+    if (decoder.decode(bytes.subarray(0, magic.length)) !== magic) return [];
+    var at = magic.length;
+    var files = [];
+    for (;;) {
+      var end = bytes.indexOf(10, at);
+      if (end < 0) return [];
+      var line = decoder.decode(bytes.subarray(at, end));
+      at = end + 1;
+      if (line === '') break;
+      var space = line.indexOf(' ');
+      files.push({ name: line.slice(space + 1), size: Number(line.slice(0, space)) });
+    }
+    files.forEach(function (file) {
+      file.bytes = at + file.size <= bytes.length ? bytes.subarray(at, at + file.size) : null;
+      at += file.size;
+    });
+    return files;
+  }
 
   function loadData() {
     Module.addRunDependency('data');
-    data.then(function (files) {
-      files.forEach(function (file) {
-        if (!file.bytes) return;
+    data.then(function (buffer) {
+      (buffer ? unpack(buffer) : []).forEach(function (file) {
+        if (!file.bytes || !/^[^/.][^/]*(\/[^/.][^/]*)*$/.test(file.name)) return;
         var slash = file.name.lastIndexOf('/');
         if (slash > 0) Module.FS.mkdirTree('/' + file.name.slice(0, slash));
-        Module.FS.writeFile('/' + file.name, new Uint8Array(file.bytes));
+        Module.FS.writeFile('/' + file.name, file.bytes);
       });
       state.dataLoadedAt = performance.now();
       Module.removeRunDependency('data');

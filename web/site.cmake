@@ -1,6 +1,6 @@
 # The browser build's site (build-web/site): index.html plays hemorune, wide.html hemorune-wide;
 # beside them the two programs (JavaScript and WebAssembly), the page's script and style, the icon,
-# and data/, the run directory the asset tool generates, which the page fetches file by file.
+# and hemorune.data, the run directory the asset tool generates, packed into one download.
 
 set(HEMORUNE_ASSETS_TOOL "" CACHE FILEPATH "The desktop build's hemorune-assets, which writes the data")
 set(HEMORUNE_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the site is assembled")
@@ -36,16 +36,14 @@ endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/web/page.js ${HEMORUNE_SITE_DIR}/page.js COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/web/page.css ${HEMORUNE_SITE_DIR}/page.css COPYONLY)
 
-# The data, generated afresh, and the list of its files that the page fetches.
-set(site_data_stamp ${CMAKE_BINARY_DIR}/site-data.stamp)
+# The data, generated afresh into the build tree and packed into one download (web/pack.js).
+set(site_data_dir ${CMAKE_BINARY_DIR}/data)
 add_custom_command(
-    OUTPUT ${site_data_stamp}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${HEMORUNE_SITE_DIR}/data
-    COMMAND ${HEMORUNE_ASSETS_TOOL} generate ${HEMORUNE_SITE_DIR}/data
+    OUTPUT ${HEMORUNE_SITE_DIR}/hemorune.data
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${site_data_dir}
+    COMMAND ${HEMORUNE_ASSETS_TOOL} generate ${site_data_dir}
     COMMAND ${HEMORUNE_ASSETS_TOOL} icon ${HEMORUNE_SITE_DIR}/icon.png 64
-    COMMAND ${CMAKE_COMMAND} -DDATA_DIR=${HEMORUNE_SITE_DIR}/data
-            -P ${CMAKE_SOURCE_DIR}/web/list_data.cmake
-    COMMAND ${CMAKE_COMMAND} -E touch ${site_data_stamp}
-    DEPENDS ${HEMORUNE_ASSETS_TOOL} ${CMAKE_SOURCE_DIR}/web/list_data.cmake
-    COMMENT "Generating the site's data")
-add_custom_target(site-data ALL DEPENDS ${site_data_stamp})
+    COMMAND node ${CMAKE_SOURCE_DIR}/web/pack.js ${site_data_dir} ${HEMORUNE_SITE_DIR}/hemorune.data
+    DEPENDS ${HEMORUNE_ASSETS_TOOL} ${CMAKE_SOURCE_DIR}/web/pack.js
+    COMMENT "Generating and packing the site's data")
+add_custom_target(site-data ALL DEPENDS ${HEMORUNE_SITE_DIR}/hemorune.data)

@@ -70,7 +70,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // Calls done once the game's clock has reached the deadline and the tab is shown; at least
-    // one task of the page's runs in between.
+    // one task of the page's runs in between. A timer takes the wait to its last millisecond or
+    // so (it fires a little late, never early), the channel's tasks the rest. The timers are
+    // always set from a channel's task, so the browser never holds them back as nested ones.
     waitUntil: function(deadline, done) {
       var step = function() {
         if (Host.hiddenSince !== null) {
@@ -80,10 +82,8 @@ mergeInto(LibraryManager.library, {
         var left = deadline - Host.now();
         if (left <= 0) {
           done();
-        } else if (left > 5) {
-          // A timer may be held back to 4 ms and fire late: it takes the wait to its last
-          // milliseconds, the channel the rest.
-          setTimeout(step, left - 4);
+        } else if (left > 1.5) {
+          setTimeout(function() { Host.soon(step); }, left - 1.5);
         } else {
           Host.soon(step);
         }
@@ -171,7 +171,9 @@ mergeInto(LibraryManager.library, {
   waitOnPage: function(milliseconds) {
     return Asyncify.handleSleep(function(wakeUp) {
       var started = performance.now();
-      Host.waitUntil(Host.now() + milliseconds, function() {
+      // The game's clock counts whole milliseconds: the wait ends that many after the last one
+      // the game saw begin, so that its 16 ms frames are 16 ms apart, not 16 and a fraction.
+      Host.waitUntil(Math.floor(Host.now()) + milliseconds, function() {
         wakeUp(Math.round((performance.now() - started) * 1000) >>> 0);
       });
     });

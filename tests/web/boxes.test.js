@@ -1,6 +1,6 @@
-// The message boxes the desktop shows in windows of their own, shown by the page: a data file
-// missing from the site, no WebGL at all, the F1 frame-rate box. Each is the native text, stops
-// the game while it shows, and closes on a key; the fatal ones then end the game.
+// The message boxes the desktop shows in windows of their own, shown by the page: a file missing
+// from the site's data, no WebGL at all, the F1 frame-rate box. Each is the native text, stops the
+// game while it shows, and closes on a key; the fatal ones then end the game.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -10,6 +10,7 @@ const path = require('path');
 const {
   SITE_DIR, TEXT_MATCH, sleep, ok, serveSite, launch, Session, expectMenu, waitText, expectClean,
 } = require('./lib/browser.js');
+const { readPack, writePack } = require('../../web/pack.js');
 
 const ENDED = 'The game has ended. Reload the page to play again.';
 
@@ -35,11 +36,20 @@ async function fatalBox(session, caption, text, key) {
   return `box "${shown.caption}" / "${shown.text}" over ${state.frames} frames; ${key} closed it; the game ended (exitStatus ${ended.exitStatus}, boxes shown ${ended.boxesShown}) and the page says "${notices.ended}"`;
 }
 
+// The site's data package (hemorune.data) rewritten without one file, as a site built from a run
+// directory that lacks it.
+function packWithout(site, missing) {
+  const file = path.join(site, 'hemorune.data');
+  const entries = readPack(fs.readFileSync(file));
+  assert.ok(entries && entries.some((entry) => entry.name === missing), `${missing} is not in the package`);
+  fs.writeFileSync(file, writePack(entries.filter((entry) => entry.name !== missing)));
+}
+
 for (const [missing, caption, text] of [
   ['qor_fver2.png', 'szarügy', 'nyalod'],
   ['pig.wav', 'Cannot load this file', 'pig.wav'],
 ]) {
-  describe(`a site without data/${missing}`, () => {
+  describe(`a site whose data lacks ${missing}`, () => {
     let copy;
     let server;
     let browser;
@@ -48,10 +58,10 @@ for (const [missing, caption, text] of [
     before(async () => {
       copy = fs.mkdtempSync(path.join(os.tmpdir(), 'hemorune-site-'));
       fs.cpSync(SITE_DIR, copy, { recursive: true });
-      fs.rmSync(path.join(copy, 'data', missing));
+      packWithout(copy, missing);
       server = await serveSite(copy);
       browser = await launch();
-      session = await Session.open(browser, server.origin, 'index.html', { allowedUrls: ['/data/' + missing] });
+      session = await Session.open(browser, server.origin, 'index.html');
     }, { timeout: 60000 });
 
     after(async () => {
@@ -61,13 +71,11 @@ for (const [missing, caption, text] of [
     });
 
     it('shows the native message, then the ended notice', { timeout: 120000 }, async () => {
-      ok(`without data/${missing}: ${await fatalBox(session, caption, text, 'Enter')}`);
+      ok(`without ${missing}: ${await fatalBox(session, caption, text, 'Enter')}`);
     });
 
-    it(`met no error but the failed request for data/${missing}`, async () => {
-      const failed = [...new Set(session.failedUrls.map((url) => new URL(url).pathname))];
-      assert.deepEqual(failed, ['/data/' + missing], 'failed requests');
-      ok(`without data/${missing}: the one failed request is ${failed[0]}; ${await expectClean(session)}`);
+    it('met no error on the way', async () => {
+      ok(`without ${missing}: ${await expectClean(session)}`);
     });
   });
 }
@@ -146,6 +154,30 @@ describe('the F1 box in the main menu (index.html)', () => {
     assert.equal(menu.entries, menu.want, 'the main menu with Play highlighted after the box (neither Enter nor the Down pressed over the box reached it)');
     assert.ok(prepare.score < 0.5, `'Prepare!!!' seen after Enter on the box (match ${prepare.score})`);
     ok(`Enter closes the F1 box; the main menu goes on with Play highlighted (${menu.entries}, ${to - from} frames in 2 s), no countdown ('Prepare!!!' match ${prepare.score} < ${TEXT_MATCH})`);
+  });
+
+  it('opens one box for a held F1, whose repeats after the box do not reach the game', { timeout: 60000 }, async () => {
+    const before = (await session.state()).boxesShown;
+    const keyboard = session.page.keyboard;
+    await keyboard.down('F1');
+    await session.waitFor(() => document.getElementById('box').open, 10);
+    // The key repeats while held (a second down is a repeat), over the box and after it.
+    for (let i = 0; i < 5; ++i) {
+      await keyboard.down('F1');
+      await sleep(50);
+    }
+    await session.hold('Enter');
+    for (let i = 0; i < 10; ++i) {
+      await keyboard.down('F1');
+      await sleep(50);
+    }
+    await keyboard.up('F1');
+    await sleep(500);
+    const state = await session.state();
+    const box = await session.box();
+    assert.ok(!box.open, 'a box is open after the held F1 was let go');
+    assert.equal(state.boxesShown - before, 1, 'boxes shown for one held F1');
+    ok(`a held F1 with 15 repeats, Enter pressed over its box: ${state.boxesShown - before} box shown, none open after`);
   });
 
   it('ends orderly on Exit', { timeout: 60000 }, async () => {
