@@ -1,11 +1,14 @@
 // The sound's life in the page: silent (its AudioContext suspended) until the player's first key,
 // which also reaches the game; running afterwards, with the game's clips started as it plays; and
-// closed, with no clip started any more, once the game has ended. Chromium runs with autoplay
-// allowed, so only the page itself can be holding the sound back before the first key.
+// closed, with no clip started any more, once the game has ended; suspended, with the game and its
+// clock, while the tab is hidden. Chromium runs with autoplay allowed, so only the page itself can
+// be holding the sound back before the first key.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { sleep, ok, serveSite, launch, Session, expectMenu, expectClean } = require('./lib/browser.js');
+const {
+  sleep, ok, serveSite, launch, Session, expectMenu, expectClean, waitText, TEXT_MATCH,
+} = require('./lib/browser.js');
 
 // In the page before its scripts: every AudioContext made and every AudioBufferSourceNode start.
 function audioWatch() {
@@ -105,5 +108,60 @@ describe('sound (index.html)', () => {
 
   it('met no error on the way', async () => {
     ok(`sound: ${await expectClean(session)}`);
+  });
+});
+
+describe('a hidden tab (index.html)', () => {
+  let server;
+  let browser;
+  let session;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launch(['--autoplay-policy=no-user-gesture-required']);
+    session = await Session.open(browser, server.origin, 'index.html', { beforeLoad: [audioWatch] });
+    await session.waitFirstFrame();
+  }, { timeout: 120000 });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.close();
+  });
+
+  it('stops the game, its clock and its sound, and goes on where it was', { timeout: 90000 }, async () => {
+    await session.hold('Enter');
+    const counting = await waitText(session, 'countdown', -1.25, 0.0, 30, 'Prepare!!!', 10);
+    assert.ok(counting.found, `no countdown after Enter (match ${counting.score})`);
+    // Another tab in front hides this one for longer than the whole five-second countdown.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await sleep(500);
+    const hidden = await session.page.evaluate(() => document.hidden);
+    const from = (await session.state()).frames;
+    const whileHidden = await audio(session);
+    await sleep(6500);
+    const to = (await session.state()).frames;
+    await session.page.bringToFront();
+    await other.close();
+    await sleep(300);
+    const shown = await audio(session);
+    const still = await waitText(session, 'countdown-again', -1.25, 0.0, 30, 'Prepare!!!', 2);
+    const over = await waitText(session, 'countdown-over', -1.25, 0.0, 30, 'Prepare!!!', 0);
+    let left = over;
+    for (let i = 0; i < 16 && left.score >= 0.5; ++i) {
+      await sleep(500);
+      left = await waitText(session, 'countdown-over', -1.25, 0.0, 30, 'Prepare!!!', 0);
+    }
+    assert.ok(hidden, 'the tab was not hidden behind the other one');
+    assert.equal(to, from, 'frames presented while the tab was hidden');
+    assert.ok(whileHidden.states.every((state) => state === 'suspended'), `audio while hidden: ${whileHidden.states.join(', ')}`);
+    assert.ok(shown.states.every((state) => state === 'running'), `audio when shown again: ${shown.states.join(', ')}`);
+    assert.ok(still.found, `the countdown ran out while the tab was hidden ('Prepare!!!' match ${still.score})`);
+    assert.ok(left.score < 0.5, `the countdown never ended after the tab was shown again (match ${left.score})`);
+    ok(`hidden tab: 6.5 s behind another tab, frames stayed at ${to}, sound ${whileHidden.states.join(', ')}; shown again, the 5 s countdown still on ('Prepare!!!' match ${still.score} >= ${TEXT_MATCH}), sound ${shown.states.join(', ')}, and the countdown then ended`);
+  });
+
+  it('met no error on the way', async () => {
+    ok(`hidden tab: ${await expectClean(session)}`);
   });
 });
