@@ -568,3 +568,23 @@ virus_colour() {
     /usr/bin/convert "$1" -crop "$(world_box 0 -2.8 0 1.0 1.0)" +repage -colorspace HSL \
         -channel G -separate +channel -format '%[fx:mean]\n' info: | awk '{ printf "%.2f\n", $1 }'
 }
+
+# virus_x SHOT: the virus's horizontal centre in world units, or "none": the mean of the columns
+# that are mostly green in a band across the screen at its height (y -2.8). The thin green health
+# bar of a white cell passing through the band fills too little of a column to count.
+virus_x() {
+    local box height top
+    box=$(world_box 0 -2.8 0 1 1.0)
+    height=${box#*x}
+    height=${height%%[+-]*}
+    top=${box##*[+-]}
+    /usr/bin/convert "$1" -crop "${SCREEN_W}x${height}+0+${top}" +repage \
+        -fx '(g > 0.35 && g > 1.25 * r && g > 1.25 * b) ? 1 : 0' -scale "${SCREEN_W}x1!" \
+        -depth 16 txt:- |
+        awk -F'[,:() ]+' -v W="$SCREEN_W" -v H="$SCREEN_H" '
+            NR > 1 && $3 / 65535 > 0.3 { count += 1; sum += $1 + 0.5 }
+            END {
+                if (count < 10) { print "none"; exit }
+                printf "%.2f\n", (sum / count - W / 2) / (H / (2 * 10 * 0.41421356))
+            }'
+}

@@ -18,25 +18,6 @@ source "$(dirname "$0")/../../realwindow/lib/xtest.bash"
 read -r SCREEN_W SCREEN_H <<<"$(/usr/bin/identify -format '%w %h' "$shot")" ||
     fail "cannot read $shot"
 
-# The virus's horizontal centre: the mean of the mostly green columns in a band at its height
-# (y -2.8); the thin health bar of a passing cell fills too little of a column to count.
-virus_x() {
-    local box height top
-    box=$(world_box 0 -2.8 0 1 1.0)
-    height=${box#*x}
-    height=${height%%[+-]*}
-    top=${box##*[+-]}
-    /usr/bin/convert "$1" -crop "${SCREEN_W}x${height}+0+${top}" +repage \
-        -fx '(g > 0.35 && g > 1.25 * r && g > 1.25 * b) ? 1 : 0' -scale "${SCREEN_W}x1!" \
-        -depth 16 txt:- |
-        awk -F'[,:() ]+' -v W="$SCREEN_W" -v H="$SCREEN_H" '
-            NR > 1 && $3 / 65535 > 0.3 { count += 1; sum += $1 + 0.5 }
-            END {
-                if (count < 10) { print "none"; exit }
-                printf "%.2f\n", (sum / count - W / 2) / (H / (2 * 10 * 0.41421356))
-            }'
-}
-
 case $what in
 text) text_score "$shot" "$@" ;;
 rmse) region_rmse "$shot" "$1" "${2:-${SCREEN_W}x${SCREEN_H}+0+0}" ;;
