@@ -12,9 +12,7 @@ mergeInto(LibraryManager.library, {
     pausedTotal: 0,
     hiddenSince: null,
     audioUnlocked: false,
-    audioHeld: false,
     ended: false,
-    focusLost: false,
     // Waits that end when the tab is shown again.
     waitingForShow: [],
     // Values of the stored files whose write the page's storage refused: they last for the page.
@@ -197,10 +195,8 @@ mergeInto(LibraryManager.library, {
     Module.page.showCanvas(width, height, !!fullScreen);
   },
 
-  canvasFocusLost__deps: ['$Host'],
   canvasFocusLost: function() {
-    var lost = Module.page.takeFocusLost();
-    return lost ? 1 : 0;
+    return Module.page.takeFocusLost() ? 1 : 0;
   },
 
   notePresentedFrame: function(sleepAskedMilliseconds, sleptMicros) {
