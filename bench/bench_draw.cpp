@@ -22,6 +22,7 @@
 #include "system/window.h"
 
 #include "game/game_frame.h"
+#include "game/play_preparation.h"
 #include "system/steady_clock.h"
 
 #include <GL/gl.h>
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
     installPlatform(drawing);
     sceneTime = virtualNow;
     auto state = std::make_unique<GameState>(*scene);
+    // What the menu does before play.
+    while (prepareNextForPlay(*state)) {
+    }
     LayerTimes layers;
     timespec cpuBefore{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);

@@ -24,9 +24,10 @@
 # the 99th percentiles of the presented-frame intervals, of the frame starts (the ends of the
 # pacing sleeps) and of the change in work from one frame to the next. Last, the ratio lines
 # "work p99 after/before" and "frames without a sleep". The heavy scene's first second is left out
-# of them: there the rasteriser compiles its shaders for each new GL state and the drawing keeps
-# its pictures of the static background, once a program run, so its handful of slow frames would
-# make the whole 99th percentile of 600; their worst work is printed on a line of its own.
+# of them: there the rasteriser compiles its shaders for each new GL state, once a program run, so
+# a handful of slow frames would make the whole 99th percentile of 600. The worst work of those
+# first frames, where a player meets hitches, is printed on lines of its own, the median of the
+# rounds: the heavy scene's first second, and play's first 2 s after Enter on Play.
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -110,8 +111,9 @@ measure_play() {
         sleep 0.05
     done
     sleep 1
+    local enter start end
+    enter=$("$TOOLS_DIR/monotonic-now")
     hold Return 0.5
-    local start end
     start=$("$TOOLS_DIR/monotonic-now")
     xdotool keydown ctrl
     local until=$((SECONDS + PLAY_SECONDS)) side=Left
@@ -127,7 +129,7 @@ measure_play() {
     "$TOOLS_DIR/send-close" "$window"
     wait_program_status
     [ -s "$log" ] || fail "$version $program: no frame log"
-    echo "play $size $version $log $start $end" >>"$MARKS"
+    echo "play $size $version $log $start $end $enter" >>"$MARKS"
     stop_all
 }
 
@@ -140,7 +142,7 @@ measure_heavy() {
     start_x "$size"
     HEMORUNE_FRAME_LOG="$log" "$dir/bench/bench_draw" "$size" "$HEAVY_FRAMES" \
         >"$WORK_DIR/program.log" 2>&1 || fail "$version bench_draw failed: $(cat "$WORK_DIR/program.log")"
-    echo "heavy $size $version $log 0 0" >>"$MARKS"
+    echo "heavy $size $version $log 0 0 0" >>"$MARKS"
     stop_all
 }
 
@@ -167,23 +169,40 @@ def percentile(values, p):
 
 
 HEAVY_WARM_UP = 60  # frames: the heavy scene's first second
+PLAY_START = 2000000  # microseconds after Enter on Play: where the player meets play's first frames
 # scene, size, version -> list of (interval ms, sleep asked ms, slept ms, frame start ms)
 runs = defaultdict(list)
-warm_up_worst = {}  # size, version -> the worst work of the heavy scene's first second
-for line in open(marks_file):
-    scene, size, version, log, start, end = line.split()
-    start, end = int(start), int(end)
-    frames = [tuple(int(f) for f in l.split()) for l in open(log) if l.strip()]
-    if scene == "play":
-        frames = [f for f in frames if start <= f[0] <= end]
-    frames = frames[1:]  # the first interval of a log may hold a start-up step
+# scene, size, version -> the worst work of each round's first frames (the heavy scene's first
+# second, play's first 2 s after Enter)
+first_worst = defaultdict(list)
+
+
+def frame_rows(frames):
     rows = []
     for a, b in zip(frames, frames[1:]):
         interval = (b[0] - a[0]) / 1000.0
         rows.append((interval, b[1], b[2] / 1000.0, a[0] / 1000.0 + b[2] / 1000.0))
+    return rows
+
+
+for line in open(marks_file):
+    scene, size, version, log, start, end, enter = line.split()
+    start, end, enter = int(start), int(end), int(enter)
+    logged = [tuple(int(f) for f in l.split()) for l in open(log) if l.strip()]
+    if scene == "play":
+        # From the last menu frame before Enter: the first interval holds the game's first frame.
+        before = [f for f in logged if f[0] < enter]
+        opening = before[-1:] + [f for f in logged if enter <= f[0] <= enter + PLAY_START]
+        first_worst[(scene, size, version)].append(
+            max((r[0] - r[2] for r in frame_rows(opening)), default=0.0))
+        frames = [f for f in logged if start <= f[0] <= end]
+    else:
+        frames = logged
+    frames = frames[1:]  # the first interval of a log may hold a start-up step
+    rows = frame_rows(frames)
     if scene == "heavy":
-        worst = max((r[0] - r[2] for r in rows[:HEAVY_WARM_UP]), default=0.0)
-        warm_up_worst[(size, version)] = max(worst, warm_up_worst.get((size, version), 0.0))
+        first_worst[(scene, size, version)].append(
+            max((r[0] - r[2] for r in rows[:HEAVY_WARM_UP]), default=0.0))
         rows = rows[HEAVY_WARM_UP:]
     runs[(scene, size, version)].extend(rows)
 
@@ -204,9 +223,13 @@ for key in sorted(runs, key=lambda k: (k[0], k[1], k[2] != "before")):
     print(f"{key[0]:<6} {key[1]:<9} {key[2]:<7} {len(rows):6d} {percentile(work, 50):8.2f} "
           f"{percentile(work, 99):8.2f} {no_sleep:7.1f}% {percentile([r[0] for r in rows], 99):11.2f} "
           f"{percentile(starts, 99):10.2f} {percentile(change, 99):9.2f}")
-for (size, version), worst in sorted(warm_up_worst.items()):
-    print(f"heavy {size} {version}: first {HEAVY_WARM_UP} frames left out, their worst work "
-          f"{worst:.2f} ms")
+print()
+for (scene, size, version), worst in sorted(first_worst.items(),
+                                           key=lambda i: (i[0][0], i[0][1], i[0][2] != "before")):
+    stretch = "first 2 s after Enter" if scene == "play" else f"first {HEAVY_WARM_UP} frames"
+    rounds = " ".join(f"{w:.1f}" for w in worst)
+    print(f"worst work, {scene} {size} {version}, {stretch}: median {percentile(worst, 50):.2f} ms "
+          f"(rounds: {rounds})")
 print()
 for scene, size in sorted({(k[0], k[1]) for k in summary}):
     after = summary.get((scene, size, "after"))

@@ -2,6 +2,7 @@
 
 #include "game/game_frame.h"
 #include "game/menu_frame.h"
+#include "game/play_preparation.h"
 #include "media/sound.h"
 #include "system/frame_pacing.h"
 #include "system/key_state.h"
@@ -30,6 +31,21 @@ void countFrame(LoopState& loop) {
     }
 }
 
+// Made in the menu before play needs it, and again after Apply has changed the window.
+void preparePlay(GameState& state) {
+    LoopState& loop = state.loop;
+    if (loop.playPreparedFor == windowGeneration()) {
+        return;
+    }
+    if (loop.playPreparingFor != windowGeneration()) {
+        loop.playPreparingFor = windowGeneration();
+        loop.playPreparationStep = 0;
+    }
+    if (!prepareNextForPlay(state)) {
+        loop.playPreparedFor = windowGeneration();
+    }
+}
+
 bool runMenuIteration(GameState& state) {
     LoopState& loop = state.loop;
     for (;;) {
@@ -48,6 +64,7 @@ bool runMenuIteration(GameState& state) {
         }
     }
     const std::uint32_t frameStart = currentTime();
+    preparePlay(state);
     beginFrame();
     drawMenuFrame(state);
     if (keyState[vkF1] != 0) {

@@ -21,6 +21,10 @@ void shutDown();
 // The exit status of an orderly shut-down: 0 after Exit, else the code of the quit message.
 int shutDownStatus(const LoopState& loop);
 
+// Before each menu frame while play is not all prepared for this window: one more piece of it
+// (game/play_preparation.h).
+void preparePlay(GameState& state);
+
 // The F1 box: the frame rate since the last reset, then the meter restarts.
 void showFrameRateMeter(LoopState& loop);
 // Counts a drawn frame for the meter.

@@ -6,6 +6,7 @@
 #include "game/startup_pictures.h"
 #include "media/picture_prefetch.h"
 #include "media/sound.h"
+#include "player/weapon.h"
 #include "system/host.h"
 #include "system/startup_timings.h"
 #include "system/window.h"
@@ -90,7 +91,7 @@ void startUp(GameState& state) {
     reportPictureWorkers(state);
     markStep(state, StartupStep::loadingRest);
 
-    state.loop.shakeAmplitude = 0.03f;
+    state.loop.shakeAmplitude = firingShake;
     state.loop.frameCount = 0;
     state.loop.countStart = currentTime();
 }

@@ -18,3 +18,7 @@ void drawText(const char* text, float x, float y, float red, float green, float 
         recordDraw(record);
     }
 }
+
+void prepareText(const char* text, int size) {
+    renderText(text, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, static_cast<unsigned>(size + 20));
+}

@@ -58,7 +58,7 @@ void setDamageAndShake(GameState& state, std::uint32_t now) {
     } else {
         // Truncated: full damage only while the bullets fly straight.
         play.bulletDamage = static_cast<std::int32_t>(5.0f - 10.0f * play.spread);
-        state.loop.shakeAmplitude = 0.03f;
+        state.loop.shakeAmplitude = firingShake;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "world/game_state.h"
 
 constexpr std::int32_t fullClip = 300;
+// The screen shake of the gun (its amplitude in world units): the shake play meets most.
+constexpr float firingShake = 0.03f;
 
 // First step of the mode section, right after the backgrounds: Shift reloads (its sound once per
 // press), and an empty gun shows "Press SHIFT".

@@ -18,5 +18,13 @@ float shakeOffset(float amplitude) {
 void applyScreenShake(float amplitude) {
     const float dy = shakeOffset(amplitude);
     const float dx = shakeOffset(amplitude);
+    shakeBy(dx, dy);
+}
+
+std::array<float, 3> shakeOffsets(float amplitude) {
+    return {-amplitude, 0.0f, amplitude};
+}
+
+void shakeBy(float dx, float dy) {
     glTranslatef(dx, dy, 0.0f);
 }

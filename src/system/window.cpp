@@ -15,6 +15,7 @@ namespace {
 // orderly shut-down leaves full screen by it.
 bool windowFullScreen = false;
 bool swapIntervalTaken = false;
+std::uint32_t generation = 0;
 
 // The whole GL state of the game, for a window of this size; set again after every change of size.
 void setInitialGlState(int width, int height) {
@@ -75,6 +76,7 @@ void createGameWindow() {
     // would make frames judder between one and two refreshes.
     swapIntervalTaken = setPlatformSwapInterval(0);
     setInitialGlState(gameSettings.screenWidth, gameSettings.screenHeight);
+    generation += 1;
 }
 
 bool changeGameWindow(bool fullScreen, int width, int height) {
@@ -86,7 +88,12 @@ bool changeGameWindow(bool fullScreen, int width, int height) {
     }
     windowFullScreen = fullScreen;
     setInitialGlState(width, height);
+    generation += 1;
     return true;
+}
+
+std::uint32_t windowGeneration() {
+    return generation;
 }
 
 bool swapIntervalAccepted() {

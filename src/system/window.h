@@ -3,6 +3,8 @@
 
 #include "system/platform.h"
 
+#include <cstdint>
+
 // Called once by start-up, before any texture is made: the display mode (full screen), the window
 // "Hemorune" with its GL context, then the fixed GL state every drawing relies on. A display that
 // cannot take the mode, or a window or context that cannot be made, ends the program with status 1.
@@ -13,6 +15,10 @@ void createGameWindow();
 // GL state is set up again for the new size; textures and sounds stay. A mode the display cannot
 // take shows "The display cannot show WIDTHxHEIGHT." and changes nothing: false then.
 bool changeGameWindow(bool fullScreen, int width, int height);
+
+// Counts the windows: 1 from createGameWindow on, one more at every change Apply makes. What was
+// kept of a window (pictures of its size) is known stale by it.
+std::uint32_t windowGeneration();
 
 // Whether the driver took createGameWindow's request for no vertical-blank wait (the start-up
 // report tells it; a refusal is harmless).

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace {
 
-// Without the shake one picture serves; with it, each axis is at one of three offsets.
-constexpr std::size_t keptPictures = 9;
+// Play without the shake takes one picture, with the gun's shake each axis is at one of three
+// offsets; the menu's background takes one more.
+constexpr std::size_t keptPictures = 10;
 
 // What decides the pixels of the backdrop: the transforms, the window and the quad.
 struct BackdropKey {
@@ -65,8 +67,33 @@ KeptPicture* findPicture(const BackdropKey& key) {
 }
 
 // The window's pixels one for one (each pixel centre takes its own texel), at the quad's depth.
+// Only the rectangle around the quad: the rest of the picture is the clear colour the window
+// already holds, and every pixel copied is a fragment the rasteriser shades.
 void copyPictureToWindow(const KeptPicture& picture) {
-    const std::array<GLint, 4>& viewport = picture.key.transform.viewport;
+    const BackdropKey& key = picture.key;
+    const std::array<GLint, 4>& viewport = key.transform.viewport;
+    double left = viewport[2];
+    double right = 0;
+    double bottom = viewport[3];
+    double top = 0;
+    for (const float x : {-key.halfWidth, key.halfWidth}) {
+        for (const float y : {-key.halfHeight, key.halfHeight}) {
+            const WindowPoint corner = toWindow(key.transform, x, y);
+            left = std::min(left, corner.x - viewport[0]);
+            right = std::max(right, corner.x - viewport[0]);
+            bottom = std::min(bottom, corner.y - viewport[1]);
+            top = std::max(top, corner.y - viewport[1]);
+        }
+    }
+    // Whole pixels, one more on each side: a pixel the quad just touches is copied, and copying a
+    // pixel of clear colour changes nothing.
+    const auto x0 = static_cast<GLfloat>(std::max(0.0, std::floor(left) - 1));
+    const auto x1 = static_cast<GLfloat>(std::min<double>(viewport[2], std::ceil(right) + 1));
+    const auto y0 = static_cast<GLfloat>(std::max(0.0, std::floor(bottom) - 1));
+    const auto y1 = static_cast<GLfloat>(std::min<double>(viewport[3], std::ceil(top) + 1));
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -75,22 +102,25 @@ void copyPictureToWindow(const KeptPicture& picture) {
     glPushMatrix();
     glLoadIdentity();
     bindTexture2D(picture.texture);
+    // The texel as it is: the colour is white, so modulating by it only costs the rasteriser.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     const auto width = static_cast<GLfloat>(viewport[2]);
     const auto height = static_cast<GLfloat>(viewport[3]);
     // The quad faces the camera, so all its pixels share its centre's depth; this projection
     // maps z to the window depth (1 - z) / 2.
-    const double depth = toWindow(picture.key.transform, 0, 0).depth;
+    const double depth = toWindow(key.transform, 0, 0).depth;
     const auto z = static_cast<GLfloat>(1 - 2 * depth);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(0, 0, z);
-    glTexCoord2f(1, 0);
-    glVertex3f(width, 0, z);
-    glTexCoord2f(1, 1);
-    glVertex3f(width, height, z);
-    glTexCoord2f(0, 1);
-    glVertex3f(0, height, z);
+    glTexCoord2f(x0 / width, y0 / height);
+    glVertex3f(x0, y0, z);
+    glTexCoord2f(x1 / width, y0 / height);
+    glVertex3f(x1, y0, z);
+    glTexCoord2f(x1 / width, y1 / height);
+    glVertex3f(x1, y1, z);
+    glTexCoord2f(x0 / width, y1 / height);
+    glVertex3f(x0, y1, z);
     glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -146,8 +176,7 @@ void keepBackdrop(TextureId texture, float halfWidth, float halfHeight) {
     if (picture.width != width || picture.height != height) {
         // No alpha: the picture is drawn back with the alpha test off, and a browser's window
         // (WebGL's drawing buffer without alpha) can only be copied into a texture without one.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -9,3 +9,8 @@ void drawBackgrounds(World& world);
 
 // The menu's background, the first thing of a menu frame.
 void drawBackdrop(GameObject& picture);
+
+// Called by the menu loop before a frame while play's pictures are not all kept: keeps one more
+// picture of the static background, for one of the camera offsets of a shake of this amplitude.
+// False when they are all kept already. Draws onto the window: the frame clears it after.
+bool keepNextShakenBackdrop(World& world, float amplitude);

@@ -15,8 +15,10 @@ constexpr float scrollStep = 0.05f;
 constexpr float wallX = 4.0f;
 
 // One textured quad centred on (x, y, z); texture row 0 (the picture's top) at the top edge.
-void drawQuad(const GameObject& object, float y, bool rotated,
-              QuadPlace place = QuadPlace::anywhere) {
+// True when a backdrop's picture was kept. Unlogged: a draw that is not one of the frame's.
+enum class Logging { logged, unlogged };
+bool drawQuad(const GameObject& object, float y, bool rotated,
+              QuadPlace place = QuadPlace::anywhere, Logging logging = Logging::logged) {
     const float halfWidth = object.width / 2;
     const float halfHeight = object.height / 2;
     glPushMatrix();
@@ -24,10 +26,13 @@ void drawQuad(const GameObject& object, float y, bool rotated,
     if (rotated) {
         glRotatef(object.angle, 0, 0, 1);
     }
-    drawTexturedQuad(object.texture, halfWidth, halfHeight, !rotated || object.angle == 0, place);
+    const bool kept = drawTexturedQuad(object.texture, halfWidth, halfHeight,
+                                       !rotated || object.angle == 0, place);
     glPopMatrix();
     // Keeping a backdrop's picture is not a draw of the frame.
-    if (drawLogEnabled() && place != QuadPlace::backdropToKeep) {
+    const bool keeping =
+        place == QuadPlace::backdropToKeep || place == QuadPlace::backdropToKeepNow;
+    if (drawLogEnabled() && !keeping && logging == Logging::logged) {
         DrawRecord record;
         record.kind = DrawRecord::Kind::sprite;
         record.texture = object.texture;
@@ -39,6 +44,7 @@ void drawQuad(const GameObject& object, float y, bool rotated,
         record.angle = rotated ? object.angle : 0.0f;
         recordDraw(record);
     }
+    return kept;
 }
 
 bool isEven(std::int32_t value) {
@@ -183,10 +189,18 @@ void drawSprite(GameObject& object) {
     }
 }
 
+void prepareSprite(const GameObject& object) {
+    drawQuad(object, object.y, true, QuadPlace::anywhere, Logging::unlogged);
+}
+
 void keepBackdropSprite(GameObject& object) {
     if (object.visible) {
         drawQuad(object, object.y, true, QuadPlace::backdropToKeep);
     }
+}
+
+bool keepBackdropSpriteNow(GameObject& object) {
+    return object.visible && drawQuad(object, object.y, true, QuadPlace::backdropToKeepNow);
 }
 
 void drawBackdropSprite(GameObject& object) {

@@ -59,6 +59,13 @@ void drawSprite(GameObject& object);
 // by copying that picture behind what is drawn meanwhile. The same pixels as drawSprite, cheaper.
 void keepBackdropSprite(GameObject& object);
 void drawBackdropSprite(GameObject& object);
+// Draws the sprite as drawSprite does, visible or not, without moving it and without a record:
+// the rasteriser then has what the sprite's first frame needs (its shaders are made on first use)
+// before that frame. Drawn onto the window that the next frame clears.
+void prepareSprite(const GameObject& object);
+// Keeps the picture at once, whatever transforms were seen, unless it is kept already; true when
+// it made one. For the pictures a frame will need, made before that frame.
+bool keepBackdropSpriteNow(GameObject& object);
 // The per-frame movement step of the record's kind.
 void updateByKind(GameObject& object);
 // Moves the record above the top edge into one of the seven columns (type 3: the middle).

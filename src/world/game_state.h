@@ -22,6 +22,11 @@ struct LoopState {
     std::uint32_t frameCount = 0; // the frame-rate meter, shared by both loops
     std::uint32_t countStart = 0;
     WindowMessage lastMessage; // its wParam becomes the exit status
+    // The window (windowGeneration) play is all prepared for (0: none), the one being prepared
+    // and the next step of that (game/play_preparation.h).
+    std::uint32_t playPreparedFor = 0;
+    std::uint32_t playPreparingFor = 0;
+    std::uint32_t playPreparationStep = 0;
 };
 
 // Every record and pool of play, built once at start-up.

@@ -15,7 +15,7 @@
 namespace {
 
 // The window is looked at in tiles of this many pixels a side.
-constexpr int tilePixels = 32;
+constexpr int tilePixels = 16;
 // Only a quad covering this share of the window or more is worth drawing in parts: each part is
 // a draw of its own.
 constexpr double partsFromShare = 0.15;
@@ -110,11 +110,12 @@ bool visibleParts(TextureId texture, float halfWidth, float halfHeight,
 // An opaque picture can fail no alpha test, and without the test the rasteriser takes a faster
 // path. The test is on again afterwards: the rest of the game (FTGL's texts among it) draws with
 // the GL state the window set up.
-void drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPlace place) {
-    if (place == QuadPlace::backdropToKeep) {
+bool drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPlace place) {
+    if (place == QuadPlace::backdropToKeep || place == QuadPlace::backdropToKeepNow) {
         if (backdropKept(texture, halfWidth, halfHeight) ||
-            !backdropWorthKeeping(texture, halfWidth, halfHeight)) {
-            return;
+            (place == QuadPlace::backdropToKeep &&
+             !backdropWorthKeeping(texture, halfWidth, halfHeight))) {
+            return false;
         }
         setAlphaTest(false);
         bindTexture2D(texture);
@@ -123,7 +124,7 @@ void drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPl
         setDepthTest(true);
         keepBackdrop(texture, halfWidth, halfHeight);
         setAlphaTest(true);
-        return;
+        return true;
     }
     setAlphaTest(false);
     if (place != QuadPlace::backdrop || !drawKeptBackdrop(texture, halfWidth, halfHeight)) {
@@ -131,24 +132,24 @@ void drawOpaqueQuad(TextureId texture, float halfWidth, float halfHeight, QuadPl
         emitQuad(halfWidth, halfHeight);
     }
     setAlphaTest(true);
+    return false;
 }
 
 } // namespace
 
-void drawTexturedQuad(TextureId texture, float halfWidth, float halfHeight, bool upright,
+bool drawTexturedQuad(TextureId texture, float halfWidth, float halfHeight, bool upright,
                       QuadPlace place) {
     if (textureOpaque(texture)) {
-        drawOpaqueQuad(texture, halfWidth, halfHeight, place);
-        return;
+        return drawOpaqueQuad(texture, halfWidth, halfHeight, place);
     }
-    if (place == QuadPlace::backdropToKeep) {
-        return; // only an opaque picture can be kept
+    if (place == QuadPlace::backdropToKeep || place == QuadPlace::backdropToKeepNow) {
+        return false; // only an opaque picture can be kept
     }
     bindTexture2D(texture);
     std::vector<PixelRect> parts;
     if (!upright || !visibleParts(texture, halfWidth, halfHeight, parts)) {
         emitQuad(halfWidth, halfHeight);
-        return;
+        return false;
     }
     // The scissor only decides which pixels are drawn; each drawn pixel is computed as before.
     setScissorTest(true);
@@ -157,4 +158,5 @@ void drawTexturedQuad(TextureId texture, float halfWidth, float halfHeight, bool
         emitQuad(halfWidth, halfHeight);
     }
     setScissorTest(false);
+    return false;
 }
