@@ -15,8 +15,9 @@ namespace {
 
 // The face sizes play's texts use (the menu's own are made by the menu itself).
 constexpr std::array<int, 3> playTextSizes = {20, 30, 40};
-// Glyphs made in one menu frame: a few milliseconds of the font's work.
-constexpr std::size_t glyphsAPiece = 24;
+// Glyphs made in one menu frame: a few milliseconds of the font's work (the browser makes a texture
+// of each).
+constexpr std::size_t glyphsAPiece = 12;
 constexpr std::size_t spritesAPiece = 6;
 
 const std::string& printableCharacters() {
