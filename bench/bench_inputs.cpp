@@ -4,6 +4,7 @@
 #include "media/png.h"
 #include "png_oracle.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -66,16 +67,27 @@ void noteProblem(BenchInput& input, const std::string& what) {
     }
 }
 
-// Adds a stream after checking that our inflate gives exactly zlib's output.
+// Adds a stream after checking that our inflate and libdeflate give exactly zlib's output.
 void addStream(BenchInput& input, Bytes compressed, const std::string& label) {
     Bytes expected;
     if (!inflateWithZlib(compressed, expected)) {
         noteProblem(input, label + ": zlib refuses the stream");
         return;
     }
-    Bytes ours;
-    if (inflateZlibStream(ours, compressed) != 0 || ours != expected) {
+    Bytes ours(expected.size());
+    std::size_t produced = 0;
+    if (inflateZlibInto(ours.data(), ours.size(), compressed.data(), compressed.size(), produced) !=
+            0 ||
+        produced != expected.size() || ours != expected) {
         noteProblem(input, label + ": our inflate differs from zlib");
+    }
+    Bytes theirs(expected.size());
+    std::size_t theirSize = 0;
+    if (libdeflate_zlib_decompress(sharedLibdeflateDecompressor(), compressed.data(),
+                                   compressed.size(), theirs.data(), theirs.size(),
+                                   &theirSize) != LIBDEFLATE_SUCCESS ||
+        theirSize != expected.size() || theirs != expected) {
+        noteProblem(input, label + ": libdeflate differs from zlib");
     }
     input.inflatedBytes += expected.size();
     input.streams.push_back(ZlibStream{std::move(compressed), expected.size()});
@@ -205,28 +217,44 @@ BenchInput spriteSheetInput() {
     return input;
 }
 
+libdeflate_decompressor* sharedLibdeflateDecompressor() {
+    static libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+    return decompressor;
+}
+
 BenchInput textStreamInput() {
     std::mt19937 random(1);
     const std::vector<std::string> words = {"virus ",   "vessel ", "white ", "cell ",  "bubble ",
                                             "syringe ", "oil ",    "score ", "level ", "blood "};
     Bytes data;
-    while (data.size() < (1u << 20)) {
+    while (data.size() < (4u << 20)) {
         const std::string& word = words[random() % words.size()];
         data.insert(data.end(), word.begin(), word.end());
     }
-    data.resize(1u << 20);
-    BenchInput input{"Text1M", {}, {}, 0, 0, {}};
+    data.resize(4u << 20);
+    BenchInput input{"Text4M", {}, {}, 0, 0, {}};
     addStream(input, compressedAtLevel6(data), "text");
     return input;
 }
 
 BenchInput noisyStreamInput() {
     std::mt19937 random(2);
-    Bytes data(1u << 20);
+    Bytes data(4u << 20);
     for (unsigned char& byte : data) {
         byte = static_cast<unsigned char>(random() % 16);
     }
-    BenchInput input{"Noisy1M", {}, {}, 0, 0, {}};
+    BenchInput input{"Noisy4M", {}, {}, 0, 0, {}};
     addStream(input, compressedAtLevel6(data), "noisy");
+    return input;
+}
+
+BenchInput sparseStreamInput() {
+    std::mt19937 random(4);
+    Bytes data(4u << 20);
+    for (unsigned char& byte : data) {
+        byte = random() % 16 == 0 ? static_cast<unsigned char>(random()) : 0;
+    }
+    BenchInput input{"Sparse4M", {}, {}, 0, 0, {}};
+    addStream(input, compressedAtLevel6(data), "sparse");
     return input;
 }

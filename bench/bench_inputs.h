@@ -38,6 +38,11 @@ BenchInput runDirectoryInput(const std::string& directory);
 BenchInput photoInput();
 BenchInput spriteSheetInput();
 
-// Bare 1 MiB zlib streams at level 6: text-like data, and noisy bytes that leave mostly literals.
+// Bare 4 MiB zlib streams at level 6: text-like data, noisy bytes that leave mostly literals, and
+// sparse data (mostly zeros, a random byte here and there) that leave mostly long matches.
 BenchInput textStreamInput();
 BenchInput noisyStreamInput();
+BenchInput sparseStreamInput();
+
+// libdeflate's decompressor, made once and kept for the whole run.
+struct libdeflate_decompressor* sharedLibdeflateDecompressor();

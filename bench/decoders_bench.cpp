@@ -1,23 +1,31 @@
-// Our inflate against zlib's uncompress on the same zlib streams, and our PNG decoder against
-// libpng set up for the same RGBA8 output on the same file bytes, side by side in one run. The
-// inputs are the whole PngSuite, every picture of the game's run directory, a 1024 x 1024
-// photo-like picture, a 1024 x 1024 sprite sheet and two bare zlib streams; an aggregate input
-// decodes all its files one after another in each iteration. Before timing, every output is
-// checked against the reference; an input where they differ is reported and not timed.
+// Our inflate against zlib's uncompress and libdeflate on the same zlib streams, and our PNG
+// decoder against libpng set up for the same RGBA8 output on the same file bytes, side by side in
+// one run. The inputs are the whole PngSuite, every picture of the game's run directory, a
+// 1024 x 1024 photo-like picture, a 1024 x 1024 sprite sheet and three bare 4 MiB zlib streams;
+// an aggregate input decodes all its files one after another in each iteration. Every inflate
+// writes into an output buffer of the stream's exact size, made once before timing (ours gets it
+// as its first guess, libdeflate as its exact size, through one decompressor reused throughout).
+// Before timing, every output is checked against zlib's; an input where they differ is reported
+// and not timed.
 //
 // Run (a Release or RelWithDebInfo build; the run-data target fills the run directory):
 //   cmake --build build -j2 --target bench_decoders
 //   build/bench/bench_decoders [--run-dir=DIR] [--per-file] [--benchmark_filter=REGEX]
-//     --run-dir   pictures to load instead of the build's run directory
-//     --per-file  also one line per PngSuite file
+//   build/bench/bench_decoders --write-pictures=DIR
+//     --run-dir         pictures to load instead of the build's run directory
+//     --per-file        also one line per PngSuite file
+//     --write-pictures  writes the photo-like picture and the sprite sheet to DIR as
+//                       Photo1024.png and Sprites1024.png (for bench/measure_cold_decode.sh)
+//                       and ends
 //
 // One more figure has no reference: the time our decoder takes on a fuzzer's find, a 147-byte
 // interlaced image of width 0 and height 150,994,953 (fuzz/corpus/png/empty-tall-interlaced.png),
 // which must cost no work per row. libpng refuses the file, so only ours is timed.
 //
 // Every line reports bytes_per_second of output (decompressed bytes for inflate, RGBA bytes for
-// PNG). The table at the end compares CPU time (the machine may be shared) within this run:
-// ratio = our MB/s / reference MB/s, above 1 when ours is faster. For PNG it also gives the share
+// PNG). The tables at the end compare CPU time (the machine may be shared) within this run:
+// ratio = our MB/s / reference MB/s, above 1 when ours is faster; for inflate against zlib and
+// against libdeflate. For PNG it also gives the share
 // of our decoding time spent in inflate and the ratio of the time outside inflate
 // ((libpng - zlib) / (ours - our inflate)).
 #include "bench_inputs.h"
@@ -26,6 +34,7 @@
 #include "png_oracle.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -37,29 +46,56 @@
 
 namespace {
 
+// One output buffer of the exact size per stream, made before the timing starts.
+std::vector<Bytes> exactOutputs(const BenchInput& input) {
+    std::vector<Bytes> outputs;
+    for (const ZlibStream& stream : input.streams) {
+        outputs.emplace_back(stream.inflatedSize);
+    }
+    return outputs;
+}
+
 void runOurInflate(benchmark::State& state, const BenchInput& input) {
-    Bytes out;
+    std::vector<Bytes> outputs = exactOutputs(input);
     for (auto _ : state) {
-        for (const ZlibStream& stream : input.streams) {
-            out.clear();
-            const unsigned error = inflateZlibStream(out, stream.compressed);
+        for (std::size_t i = 0; i < input.streams.size(); ++i) {
+            const Bytes& compressed = input.streams[i].compressed;
+            std::size_t produced = 0;
+            const unsigned error = inflateZlibInto(outputs[i].data(), outputs[i].size(),
+                                                   compressed.data(), compressed.size(), produced);
             benchmark::DoNotOptimize(error);
-            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(outputs[i].data());
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.inflatedBytes));
 }
 
 void runZlibUncompress(benchmark::State& state, const BenchInput& input) {
-    Bytes out;
+    std::vector<Bytes> outputs = exactOutputs(input);
     for (auto _ : state) {
-        for (const ZlibStream& stream : input.streams) {
-            out.resize(stream.inflatedSize);
-            uLongf size = out.size();
+        for (std::size_t i = 0; i < input.streams.size(); ++i) {
+            const Bytes& compressed = input.streams[i].compressed;
+            uLongf size = outputs[i].size();
             const int result =
-                uncompress(out.data(), &size, stream.compressed.data(), stream.compressed.size());
+                uncompress(outputs[i].data(), &size, compressed.data(), compressed.size());
             benchmark::DoNotOptimize(result);
-            benchmark::DoNotOptimize(out.data());
+            benchmark::DoNotOptimize(outputs[i].data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.inflatedBytes));
+}
+
+void runLibdeflate(benchmark::State& state, const BenchInput& input) {
+    std::vector<Bytes> outputs = exactOutputs(input);
+    libdeflate_decompressor* decompressor = sharedLibdeflateDecompressor();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < input.streams.size(); ++i) {
+            const Bytes& compressed = input.streams[i].compressed;
+            const libdeflate_result result =
+                libdeflate_zlib_decompress(decompressor, compressed.data(), compressed.size(),
+                                           outputs[i].data(), outputs[i].size(), nullptr);
+            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(outputs[i].data());
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.inflatedBytes));
@@ -136,6 +172,7 @@ struct Contender {
 
 constexpr Contender ourInflate{"inflate/ours", runOurInflate};
 constexpr Contender zlibInflate{"inflate/zlib", runZlibUncompress};
+constexpr Contender libdeflateInflate{"inflate/libdeflate", runLibdeflate};
 constexpr Contender ourPng{"png/ours", runOurPng};
 constexpr Contender libpngPng{"png/libpng", runLibpng};
 
@@ -153,6 +190,7 @@ void registerContender(const BenchInput& input, const Contender& contender) {
 void registerInput(const BenchInput& input) {
     registerContender(input, ourInflate);
     registerContender(input, zlibInflate);
+    registerContender(input, libdeflateInflate);
     if (!input.pngFiles.empty()) {
         registerContender(input, ourPng);
         registerContender(input, libpngPng);
@@ -195,40 +233,45 @@ double megabytesPerSecond(std::size_t bytes, double seconds) {
     return static_cast<double>(bytes) / seconds / 1e6;
 }
 
-// One line comparing ours with the reference; false when either was not run.
-bool printComparison(const Timings& timings, const std::string& input, const char* what,
-                     std::size_t bytes, const Contender& ours, const Contender& reference) {
-    const auto oursTime = timings.find(input + "/" + ours.name);
-    const auto referenceTime = timings.find(input + "/" + reference.name);
-    if (oursTime == timings.end() || referenceTime == timings.end()) {
-        return false;
-    }
-    const double oursRate = megabytesPerSecond(bytes, oursTime->second);
-    const double referenceRate = megabytesPerSecond(bytes, referenceTime->second);
-    std::printf("%-28s %-8s %10.1f %10.1f %8.2f\n", input.c_str(), what, oursRate, referenceRate,
-                oursRate / referenceRate);
-    return true;
+double findTiming(const Timings& timings, const std::string& input, const Contender& contender) {
+    const auto found = timings.find(input + "/" + contender.name);
+    return found == timings.end() ? 0.0 : found->second;
 }
 
 void printSummary(const std::vector<BenchInput>& inputs, const Timings& timings) {
-    std::printf("\n%-28s %-8s %10s %10s %8s\n", "input", "decoder", "ours MB/s", "ref MB/s",
-                "ratio");
+    std::printf("\n%-28s %10s %10s %10s %8s %8s\n", "inflate", "ours MB/s", "zlib MB/s", "libdefl.",
+                "/zlib", "/libdefl");
     for (const BenchInput& input : inputs) {
-        printComparison(timings, input.name, "inflate", input.inflatedBytes, ourInflate,
-                        zlibInflate);
-        printComparison(timings, input.name, "png", input.rgbaBytes, ourPng, libpngPng);
+        const double ours = findTiming(timings, input.name, ourInflate);
+        const double zlib = findTiming(timings, input.name, zlibInflate);
+        const double libdeflate = findTiming(timings, input.name, libdeflateInflate);
+        if (ours <= 0 || zlib <= 0 || libdeflate <= 0) {
+            continue;
+        }
+        const auto rate = [&](double seconds) {
+            return megabytesPerSecond(input.inflatedBytes, seconds);
+        };
+        std::printf("%-28s %10.1f %10.1f %10.1f %8.2f %8.2f\n", input.name.c_str(), rate(ours),
+                    rate(zlib), rate(libdeflate), zlib / ours, libdeflate / ours);
+    }
+    std::printf("\n%-28s %10s %10s %8s\n", "png", "ours MB/s", "libpng", "ratio");
+    for (const BenchInput& input : inputs) {
+        const double ours = findTiming(timings, input.name, ourPng);
+        const double libpng = findTiming(timings, input.name, libpngPng);
+        if (ours <= 0 || libpng <= 0) {
+            continue;
+        }
+        std::printf("%-28s %10.1f %10.1f %8.2f\n", input.name.c_str(),
+                    megabytesPerSecond(input.rgbaBytes, ours),
+                    megabytesPerSecond(input.rgbaBytes, libpng), libpng / ours);
     }
     std::printf("\n%-28s %14s %14s %14s\n", "input", "ours inflate%", "libpng zlib%",
                 "outside ratio");
     for (const BenchInput& input : inputs) {
-        const auto find = [&](const Contender& contender) {
-            const auto found = timings.find(input.name + "/" + contender.name);
-            return found == timings.end() ? 0.0 : found->second;
-        };
-        const double oursInflate = find(ourInflate);
-        const double oursPng = find(ourPng);
-        const double zlib = find(zlibInflate);
-        const double libpng = find(libpngPng);
+        const double oursInflate = findTiming(timings, input.name, ourInflate);
+        const double oursPng = findTiming(timings, input.name, ourPng);
+        const double zlib = findTiming(timings, input.name, zlibInflate);
+        const double libpng = findTiming(timings, input.name, libpngPng);
         if (oursInflate <= 0 || oursPng <= 0 || zlib <= 0 || libpng <= 0) {
             continue;
         }
@@ -243,14 +286,36 @@ void printSummary(const std::vector<BenchInput>& inputs, const Timings& timings)
     }
 }
 
+// The photo-like picture and the sprite sheet as files, for the cold-decode comparison.
+bool writePictures(const std::string& directory) {
+    for (const BenchInput& input : {photoInput(), spriteSheetInput()}) {
+        const std::string path = directory + "/" + input.name + ".png";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const Bytes& bytes = input.pngFiles.at(0);
+        const bool written =
+            file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file == nullptr || std::fclose(file) != 0 || !written || !input.problem.empty()) {
+            std::fprintf(stderr, "bench_decoders: cannot write %s %s\n", path.c_str(),
+                         input.problem.c_str());
+            return false;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return true;
+}
+
 // Takes this program's own options out of the argument list.
-void takeOwnOptions(int& argc, char** argv, std::string& runDirectory, bool& perFile) {
+void takeOwnOptions(int& argc, char** argv, std::string& runDirectory, bool& perFile,
+                    std::string& pictureDirectory) {
     const std::string runDirOption = "--run-dir=";
+    const std::string writeOption = "--write-pictures=";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind(runDirOption, 0) == 0) {
             runDirectory = argument.substr(runDirOption.size());
+        } else if (argument.rfind(writeOption, 0) == 0) {
+            pictureDirectory = argument.substr(writeOption.size());
         } else if (argument == "--per-file") {
             perFile = true;
         } else {
@@ -265,7 +330,11 @@ void takeOwnOptions(int& argc, char** argv, std::string& runDirectory, bool& per
 int main(int argc, char** argv) {
     std::string runDirectory = HEMORUNE_RUN_DIR;
     bool perFile = false;
-    takeOwnOptions(argc, argv, runDirectory, perFile);
+    std::string pictureDirectory;
+    takeOwnOptions(argc, argv, runDirectory, perFile, pictureDirectory);
+    if (!pictureDirectory.empty()) {
+        return writePictures(pictureDirectory) ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -277,6 +346,7 @@ int main(int argc, char** argv) {
     inputs.push_back(spriteSheetInput());
     inputs.push_back(textStreamInput());
     inputs.push_back(noisyStreamInput());
+    inputs.push_back(sparseStreamInput());
     if (perFile) {
         for (BenchInput& input : pngSuiteFileInputs()) {
             inputs.push_back(std::move(input));

@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a PNG file. A success must give exactly width x height x 4 bytes.
+// libFuzzer target: any bytes as a PNG file, into the game's own pixel buffer (not zeroed first).
+// A success must give exactly width x height x 4 bytes.
 #include "media/png.h"
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Exactly `size` bytes on the heap, so any read past the end is caught.
     const std::vector<unsigned char> file(data, data + size);
-    std::vector<unsigned char> pixels;
+    ByteBuffer pixels;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     const unsigned error = pngToRgba(pixels, width, height, file.data(), file.size());

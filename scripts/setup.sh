@@ -8,7 +8,7 @@ packages=(
     libopenal-dev libopenal1 libalut-dev libftgl-dev libfreetype-dev
     fontconfig libfontconfig-dev fonts-dejavu-core
     espeak-ng
-    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev libdeflate-dev
     clang-14 libclang-rt-14-dev
     libx11-dev libxrandr-dev
     xvfb xauth xfonts-base xdotool x11-utils imagemagick

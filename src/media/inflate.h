@@ -1,9 +1,12 @@
-// The game's own zlib decompressor (RFC 1950 wrapper around RFC 1951 deflate data). Its one
-// caller is the PNG decoder, which hands it the joined IDAT data of an image. Whole buffers in
-// one call: no streaming, no output limit. The error codes are listed, together with the PNG
-// decoder's, in the one table of media/png.h.
+// The game's own zlib decompressor (RFC 1950 wrapper around RFC 1951 deflate data), in three
+// forms over one decoder. The PNG decoder streams an image's IDAT data through it, from the
+// chunks where they lie in the file, and takes each scanline as soon as it is complete. A caller
+// that knows the output's size decodes into a buffer of its own; the whole-buffer form decodes
+// into one vector it grows, with no output limit. The error codes are listed, together with the
+// PNG decoder's, in the one table of media/png.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,3 +32,32 @@ unsigned buildCodeTree(CodeTree& tree, const std::vector<unsigned>& lengths, uns
 // The Adler-32 trailer is never read; bytes after the final block are ignored. Returns 0 or an
 // error code.
 unsigned inflateZlibStream(std::vector<unsigned char>& out, const std::vector<unsigned char>& in);
+
+// Decompresses the zlib stream of `size` bytes at `in` into the `capacity` bytes at `out`, for a
+// caller that knows the output's size (capacity may be exactly that), and sets `produced` to the
+// number of bytes written. Returns 0 or an error code: 92 when the output does not fit, otherwise
+// the code the whole-buffer form gives. After an error the contents of out are unspecified.
+unsigned inflateZlibInto(unsigned char* out, std::size_t capacity, const unsigned char* in,
+                         std::size_t size, std::size_t& produced);
+
+// One piece of a zlib stream that lies in several.
+struct InflatePiece {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// Takes the output of a streaming decode: `count` bytes at `bytes`, the oldest not yet taken
+// first. Returns how many of them it takes from the front (all of them, or all but at most the
+// `heldBack` bytes given to inflateZlibStreaming); those it leaves come again at the front of the
+// next call, followed by newer bytes.
+using InflateDrain = std::size_t (*)(void* context, const unsigned char* bytes, std::size_t count);
+
+// Decompresses the zlib stream made of `pieceCount` pieces, one after the other (empty ones
+// allowed), through a window of its own: the 32 KiB history deflate may refer to, the bytes the
+// drain leaves, and room for new bytes (up to 64 KiB, less when `expectedSize`, the output the
+// caller expects, is smaller). The drain is called each time the window fills and once at the
+// end; it is not called again after an error. Returns 0 or an error code, the same code the
+// whole-buffer form gives for the same stream.
+unsigned inflateZlibStreaming(const InflatePiece* pieces, std::size_t pieceCount,
+                              std::size_t expectedSize, std::size_t heldBack, InflateDrain drain,
+                              void* context);

@@ -7,26 +7,62 @@
 
 namespace {
 
-std::uint32_t leafEntry(Alphabet alphabet, std::uint32_t symbol, unsigned consumed) {
+// What a leaf of each alphabet stands for, as an entry that takes no code bits yet; a leaf reached
+// after `consumed` bits adds them with consumedBits.
+constexpr std::uint32_t symbolEntry(Alphabet alphabet, std::uint32_t symbol) {
     if (alphabet == Alphabet::codeLength) {
-        return makeEntry(kindLiteral, symbol, 0, consumed);
+        return makeEntry(kindLiteral, symbol, 0, 0);
     }
     if (alphabet == Alphabet::distance) {
         if (symbol > 29) {
-            return makeEntry(kindBadDistance, 0, 0, consumed);
+            return makeEntry(kindBadDistance, 0, 0, 0);
         }
-        return makeEntry(kindMatch, distanceBase[symbol], distanceExtra[symbol], consumed);
+        return makeEntry(kindMatch, distanceBase[symbol], distanceExtra[symbol], 0);
     }
     if (symbol < 256) {
-        return makeEntry(kindLiteral, symbol, 0, consumed);
+        return makeEntry(kindLiteral, symbol, 0, 0);
     }
     if (symbol == 256) {
-        return makeEntry(kindEndOfBlock, 0, 0, consumed);
+        return makeEntry(kindEndOfBlock, 0, 0, 0);
     }
     if (symbol > 285) {
-        return makeEntry(kindPassOver, 0, 0, consumed);
+        return makeEntry(kindPassOver, 0, 0, 0);
     }
-    return makeEntry(kindMatch, lengthBase[symbol - 257], lengthExtra[symbol - 257], consumed);
+    return makeEntry(kindMatch, lengthBase[symbol - 257], lengthExtra[symbol - 257], 0);
+}
+
+template <std::size_t N> constexpr std::array<std::uint32_t, N> symbolEntries(Alphabet alphabet) {
+    std::array<std::uint32_t, N> entries{};
+    for (std::uint32_t symbol = 0; symbol < N; ++symbol) {
+        entries[symbol] = symbolEntry(alphabet, symbol);
+    }
+    return entries;
+}
+
+constexpr std::array<std::uint32_t, 288> literalLengthEntries =
+    symbolEntries<288>(Alphabet::literalLength);
+constexpr std::array<std::uint32_t, 32> distanceEntries = symbolEntries<32>(Alphabet::distance);
+constexpr std::array<std::uint32_t, 19> codeLengthEntries = symbolEntries<19>(Alphabet::codeLength);
+
+// The entries of an alphabet's symbols, by symbol.
+const std::uint32_t* entriesOf(Alphabet alphabet) {
+    switch (alphabet) {
+    case Alphabet::literalLength:
+        return literalLengthEntries.data();
+    case Alphabet::distance:
+        return distanceEntries.data();
+    default:
+        return codeLengthEntries.data();
+    }
+}
+
+// The code bits an entry's leaf was reached after: in its code-bits field and in its total.
+constexpr std::uint32_t consumedBits(unsigned consumed) {
+    return consumed << 8 | consumed;
+}
+
+std::uint32_t leafEntry(Alphabet alphabet, std::uint32_t symbol, unsigned consumed) {
+    return entriesOf(alphabet)[symbol] + consumedBits(consumed);
 }
 
 constexpr std::array<std::uint8_t, 256> makeByteReversal() {
@@ -127,20 +163,30 @@ void buildTable(std::uint32_t* entries, unsigned tableBits, const std::uint32_t*
 bool buildCompleteTable(std::uint32_t* entries, unsigned tableBits, const unsigned* lengths,
                         std::uint32_t symbolCount, unsigned maxLength, Alphabet alphabet) {
     constexpr unsigned longest = 15;
-    // Two counts, for odd and even symbols, so that runs of one length do not wait on each
-    // other's increments.
-    std::array<std::array<std::uint32_t, 16>, 2> counts{};
+    // The symbols in four parts, each with counts and places of its own, taken side by side: the
+    // increments of one part's counts then do not wait on each other's. The last part also takes
+    // the symbols left over.
+    const std::uint32_t part = symbolCount / 4;
+    std::array<std::array<std::uint32_t, 16>, 4> counts{};
     unsigned largest = 0;
-    for (std::uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
+    for (std::uint32_t symbol = 0; symbol < part; ++symbol) {
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const unsigned length = lengths[symbol + k * part];
+            largest = std::max(largest, length);
+            ++counts[k][length & 15];
+        }
+    }
+    for (std::uint32_t symbol = 4 * part; symbol < symbolCount; ++symbol) {
         largest = std::max(largest, lengths[symbol]);
-        ++counts[symbol & 1][lengths[symbol] & 15];
+        ++counts[3][lengths[symbol] & 15];
     }
     if (largest > maxLength || largest > longest) {
         return false;
     }
     std::array<std::uint32_t, longest + 1> lengthCount;
     for (unsigned length = 0; length <= longest; ++length) {
-        lengthCount[length] = counts[0][length] + counts[1][length];
+        lengthCount[length] =
+            counts[0][length] + counts[1][length] + counts[2][length] + counts[3][length];
     }
     // The codes still free at each length: below zero the set is over-subscribed, above zero at
     // the end it is incomplete.
@@ -155,22 +201,36 @@ bool buildCompleteTable(std::uint32_t* entries, unsigned tableBits, const unsign
         return false;
     }
 
-    // The symbols in the order of their codes: by length, then by symbol.
+    // The symbols in the order of their codes: by length, then by symbol. Those without a code
+    // go first, out of the way, so that no symbol needs a branch.
     std::array<std::uint32_t, longest + 2> start{};
+    start[1] = lengthCount[0];
     for (unsigned length = 1; length <= longest; ++length) {
         start[length + 1] = start[length] + lengthCount[length];
     }
-    std::array<std::uint16_t, 288> ordered;
-    std::array<std::uint32_t, longest + 2> next = start;
-    for (std::uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-        if (lengths[symbol] != 0) {
-            ordered[next[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+    std::array<std::array<std::uint32_t, 16>, 4> next;
+    for (unsigned length = 0; length <= longest; ++length) {
+        std::uint32_t place = start[length];
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            next[k][length] = place;
+            place += counts[k][length];
         }
     }
+    std::array<std::uint16_t, 288> ordered;
+    for (std::uint32_t symbol = 0; symbol < part; ++symbol) {
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t partSymbol = symbol + k * part;
+            ordered[next[k][lengths[partSymbol]]++] = static_cast<std::uint16_t>(partSymbol);
+        }
+    }
+    for (std::uint32_t symbol = 4 * part; symbol < symbolCount; ++symbol) {
+        ordered[next[3][lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+    }
+    const std::uint32_t* const symbolEntries = entriesOf(alphabet);
 
     // The longest code behind each first tableBits bits that lead to a sub-table: codes come in
     // rising order and rising length, so the last one seen is the longest.
-    std::array<std::uint8_t, 1u << 10> subTableLength;
+    std::array<std::uint8_t, 1u << literalTableBits> subTableLength;
     std::uint32_t code = 0;
     for (unsigned length = 1; length <= longest; ++length) {
         for (std::uint32_t k = start[length]; k < start[length + 1]; ++k) {
@@ -197,7 +257,7 @@ bool buildCompleteTable(std::uint32_t* entries, unsigned tableBits, const unsign
         for (std::uint32_t k = start[length]; k < start[length + 1]; ++k) {
             const std::uint32_t symbol = ordered[k];
             if (length <= tableBits) {
-                entries[reverseBits(code, length)] = leafEntry(alphabet, symbol, length);
+                entries[reverseBits(code, length)] = symbolEntries[symbol] + consumedBits(length);
             } else {
                 const unsigned restBits = length - tableBits;
                 const std::uint32_t prefix = code >> restBits;
@@ -211,7 +271,7 @@ bool buildCompleteTable(std::uint32_t* entries, unsigned tableBits, const unsign
                 }
                 fillEvery(entries + subStart, subBits,
                           reverseBits(code & ((1u << restBits) - 1), restBits), restBits,
-                          leafEntry(alphabet, symbol, restBits));
+                          symbolEntries[symbol] + consumedBits(restBits));
             }
             ++code;
         }

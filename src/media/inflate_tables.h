@@ -26,7 +26,10 @@ constexpr std::uint32_t kindBadDistance = 4; // distance symbols 30 and 31
 constexpr std::uint32_t kindLink = 5;        // the code goes on in a sub-table
 constexpr std::uint32_t kindUnused = 6;      // a branch that no code uses
 
-constexpr unsigned literalTableBits = 10;
+// Eleven bits hold in one lookup the literal codes of data with many rare bytes (such as a
+// picture's scattered pixels), which often take 11; a larger table costs more to fill than it
+// saves.
+constexpr unsigned literalTableBits = 11;
 constexpr unsigned distanceTableBits = 8;
 constexpr unsigned codeLengthTableBits = 7;
 

@@ -7,14 +7,13 @@
 
 namespace {
 
-std::vector<unsigned char> readWholeFile(std::FILE* file) {
+ByteBuffer readWholeFile(std::FILE* file) {
     std::fseek(file, 0, SEEK_END);
     const long end = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    std::vector<unsigned char> bytes(end > 0 ? static_cast<std::size_t>(end) : 0);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    // A short read leaves the rest zero-filled; the decoder then reports the damage.
-    (void)got;
+    ByteBuffer bytes(end > 0 ? static_cast<std::size_t>(end) : 0);
+    // A short read leaves a shorter file; the decoder then reports the damage.
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     return bytes;
 }
 
@@ -32,12 +31,13 @@ DecodedPicture readPictureFile(const std::string& fileName, bool timed) {
         return picture;
     }
     picture.opened = true;
-    const std::vector<unsigned char> fileBytes = readWholeFile(file);
+    const ByteBuffer fileBytes = readWholeFile(file);
     std::fclose(file);
     const std::uint64_t decodeStart = workClock(timed);
     picture.error = pngToRgba(picture.pixels, picture.width, picture.height, fileBytes.data(),
                               fileBytes.size());
-    picture.cover = measureTextureCover(picture.pixels, picture.width, picture.height);
+    picture.cover = measureTextureCover(picture.pixels.data(), picture.pixels.size(), picture.width,
+                                        picture.height);
     picture.readMicros = decodeStart - readStart;
     picture.decodeMicros = workClock(timed) - decodeStart;
     return picture;

@@ -2,6 +2,7 @@
 // the main thread or, during start-up, on a picture worker (media/picture_prefetch.h).
 #pragma once
 
+#include "media/byte_buffer.h"
 #include "media/texture_cover.h"
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <vector>
 
 struct DecodedPicture {
-    bool opened = false;               // false: the file could not be opened; nothing else is set
-    std::vector<unsigned char> pixels; // RGBA, as the decoder delivered them
+    bool opened = false; // false: the file could not be opened; nothing else is set
+    ByteBuffer pixels;   // RGBA, as the decoder delivered them
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     unsigned error = 0; // the decoder's code, 0 when the picture decoded

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,7 +15,7 @@ constexpr unsigned errorImageTooLarge = 90;
 constexpr unsigned errorScanlinesMissing = 91;
 
 // Deflate cannot expand its input more than about 1032 times (258 bytes from two 1-bit codes),
-// so a larger first guess of the scanline size could never be filled.
+// so an image whose scanlines need more than that could never be filled.
 constexpr std::size_t maxInflateRatio = 1032;
 
 constexpr std::array<unsigned char, 8> pngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -139,9 +141,15 @@ unsigned readTransparency(PngHeaderInfo& info, const unsigned char* chunk, std::
     }
 }
 
-// Walks the chunks after IHDR up to IEND, joining the IDAT data and reading PLTE and tRNS.
-unsigned walkChunks(PngHeaderInfo& info, std::vector<unsigned char>& idat,
-                    const unsigned char* data, std::size_t size) {
+// The IDAT data of an image, where they lie in the file: the pieces of one zlib stream.
+struct ImageData {
+    std::vector<InflatePiece> pieces;
+    std::size_t size = 0;
+};
+
+// Walks the chunks after IHDR up to IEND, noting the IDAT data and reading PLTE and tRNS.
+unsigned walkChunks(PngHeaderInfo& info, ImageData& idat, const unsigned char* data,
+                    std::size_t size) {
     std::size_t pos = 33;
     for (;;) {
         if (pos + 8 >= size) {
@@ -161,7 +169,8 @@ unsigned walkChunks(PngHeaderInfo& info, std::vector<unsigned char>& idat,
         bool lastChunk = false;
         unsigned error = 0;
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            idat.insert(idat.end(), chunk, chunk + length);
+            idat.pieces.push_back(InflatePiece{chunk, length});
+            idat.size += length;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
             lastChunk = true;
         } else if (std::memcmp(type, "PLTE", 4) == 0) {
@@ -224,131 +233,141 @@ std::size_t scanlineDataSize(const PngHeaderInfo& info, std::size_t bitsPerPixel
     return total;
 }
 
-// Every scanline's filter type is checked before any row is converted, so that a bad filter
-// type is the error reported even when a bad palette index comes first.
-unsigned checkFilterTypes(const std::vector<unsigned char>& scanlines, std::size_t rows,
-                          std::size_t rowBytes) {
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (scanlines[row * (1 + rowBytes)] > 4) {
-            return 36;
-        }
-    }
-    return 0;
+std::size_t passLineBytes(const PassShape& shape, std::size_t bitsPerPixel) {
+    return 1 + scanlineBytes(shape.columns, bitsPerPixel);
 }
 
-// A non-interlaced image, row by row: each scanline is unfiltered in place and converted at
-// once, while it is still in the cache. 8-bit RGBA rows are unfiltered straight into the output.
-unsigned decodeRows(std::vector<unsigned char>& out, const PngHeaderInfo& info,
-                    std::vector<unsigned char>& scanlines, std::size_t bitsPerPixel) {
-    const std::size_t rowBytes = scanlineBytes(info.width, bitsPerPixel);
-    unsigned error = checkFilterTypes(scanlines, info.height, rowBytes);
-    if (error != 0 || rowBytes == 0) {
-        out.clear();
-        return error;
-    }
-    const std::array<RowUnfilter, 5> unfilters = chooseRowUnfilters((bitsPerPixel + 7) / 8);
-    const RowConverter convert = chooseRowConverter(info);
-    const std::size_t outRowBytes = std::size_t{info.width} * 4;
-    out.resize(outRowBytes * info.height);
-    const unsigned char* previous = nullptr;
-    for (std::size_t y = 0; y < info.height; ++y) {
-        unsigned char* line = scanlines.data() + y * (1 + rowBytes);
-        unsigned char* outRow = out.data() + y * outRowBytes;
-        const RowUnfilter unfilter = unfilters[line[0]];
-        if (convert == nullptr) {
-            unfilter(outRow, line + 1, previous, rowBytes);
-            previous = outRow;
-            continue;
-        }
-        unfilter(line + 1, line + 1, previous, rowBytes);
-        error = convert(outRow, line + 1, info.width, info);
-        if (error != 0) {
-            return error;
-        }
-        previous = line + 1;
-    }
-    return 0;
-}
+// Takes the scanlines from the streaming inflate as they are completed: each is unfiltered from
+// the inflate's window (which must keep the filtered bytes: later data may refer back to them)
+// into a row of its own, then converted into the output. 8-bit RGBA rows of a non-interlaced
+// image are unfiltered straight into the output; an Adam7 pass row is converted to RGBA and its
+// pixels spread over the image. Without `out` (an image of no pixels) only the filter types are
+// read.
+//
+// The first fault ends the work but not the inflate, so that the codes keep their order: an
+// inflate error first, then missing scanlines, then a bad filter type (anywhere in the image,
+// even after a bad palette index), then a palette index outside the palette.
+struct RowStream {
+    const PngHeaderInfo* info = nullptr;
+    std::size_t bitsPerPixel = 0;
+    std::array<RowUnfilter, 5> unfilters{};
+    RowConverter convert = nullptr;
+    unsigned char* out = nullptr;
+    bool interlaced = false;
+    // The pass being read (always 0 without interlace), its shape and scanline size, the row.
+    unsigned pass = 0;
+    PassShape shape;
+    std::size_t lineBytes = 0;
+    std::size_t row = 0;
+    bool done = false;
+    // The unfiltered row above (null at the start of a pass) and the one to unfilter into; the
+    // RGBA form of an Adam7 pass row.
+    unsigned char* above = nullptr;
+    unsigned char* current = nullptr;
+    unsigned char* spare = nullptr;
+    unsigned char* passRgba = nullptr;
+    bool badFilter = false;
+    unsigned convertError = 0;
+};
 
-// Puts the `columns` pixels of one unfiltered pass row at columns xStart, xStart + xStep, ... of
-// the image row `row`. Below 8 bits a pixel is a run of bits, most significant first; the row
-// starts zero-filled, so bits are only ever set.
-void placePassRow(unsigned char* row, const unsigned char* line, std::size_t columns,
-                  std::size_t xStart, std::size_t xStep, std::size_t bitsPerPixel) {
-    if (bitsPerPixel >= 8) {
-        const std::size_t bytes = bitsPerPixel / 8;
-        for (std::size_t column = 0; column < columns; ++column) {
-            std::memcpy(row + (xStart + column * xStep) * bytes, line + column * bytes, bytes);
-        }
+// Moves on to the next pass that has scanlines, or marks the image done.
+void startPass(RowStream& rows, unsigned pass) {
+    rows.row = 0;
+    rows.above = nullptr;
+    if (!rows.interlaced) {
+        rows.shape = PassShape{rows.info->width, rows.info->height};
+        rows.lineBytes = passLineBytes(rows.shape, rows.bitsPerPixel);
+        rows.done = rows.shape.rows == 0;
         return;
     }
-    for (std::size_t column = 0; column < columns; ++column) {
-        for (std::size_t bit = 0; bit < bitsPerPixel; ++bit) {
-            const std::size_t from = column * bitsPerPixel + bit;
-            const std::size_t to = (xStart + column * xStep) * bitsPerPixel + bit;
-            if (((line[from / 8] >> (7 - from % 8)) & 1u) != 0) {
-                row[to / 8] |= static_cast<unsigned char>(0x80u >> (to % 8));
-            }
+    for (; pass < 7; ++pass) {
+        const PassShape shape = adam7PassShape(*rows.info, pass);
+        if (shape.columns > 0 && shape.rows > 0) {
+            rows.pass = pass;
+            rows.shape = shape;
+            rows.lineBytes = passLineBytes(shape, rows.bitsPerPixel);
+            return;
         }
+    }
+    rows.done = true;
+}
+
+// Puts the `columns` RGBA pixels of one pass row at columns xStart, xStart + xStep, ... of the
+// image row `out`.
+void spreadPassRow(unsigned char* out, const unsigned char* rgba, std::size_t columns,
+                   std::size_t xStart, std::size_t xStep) {
+    unsigned char* pixel = out + 4 * xStart;
+    for (std::size_t column = 0; column < columns; ++column, pixel += 4 * xStep) {
+        std::memcpy(pixel, rgba + 4 * column, 4);
     }
 }
 
-// An Adam7 image: the seven passes are unfiltered in place and their pixels put together in
-// rows of the image's own layout, which are then converted. 8-bit RGBA pixels go straight to
-// the output.
-unsigned decodeInterlaced(std::vector<unsigned char>& out, const PngHeaderInfo& info,
-                          std::vector<unsigned char>& scanlines, std::size_t bitsPerPixel) {
-    // An empty image has empty passes, so there is no scanline to check and no pixel to convert.
-    // A header may still give the other side a size of 2^28: nothing may loop over it.
-    if (info.width == 0 || info.height == 0) {
-        out.clear();
-        return 0;
+void takeScanline(RowStream& rows, const unsigned char* line) {
+    if (rows.badFilter) {
+        return;
     }
-    const std::array<RowUnfilter, 5> unfilters = chooseRowUnfilters((bitsPerPixel + 7) / 8);
-    const RowConverter convert = chooseRowConverter(info);
-    const std::size_t rowBytes = scanlineBytes(info.width, bitsPerPixel);
-    std::vector<unsigned char> gathered;
-    std::vector<unsigned char>& image = convert == nullptr ? out : gathered;
-    image.assign(rowBytes * info.height, 0);
-    std::size_t offset = 0;
-    for (unsigned pass = 0; pass < 7; ++pass) {
-        const PassShape shape = adam7PassShape(info, pass);
-        if (shape.columns == 0) {
-            continue;
-        }
-        const std::size_t passRowBytes = scanlineBytes(shape.columns, bitsPerPixel);
-        const unsigned char* previous = nullptr;
-        for (std::size_t row = 0; row < shape.rows; ++row) {
-            unsigned char* line = scanlines.data() + offset;
-            if (line[0] > 4) {
-                return 36;
-            }
-            unfilters[line[0]](line + 1, line + 1, previous, passRowBytes);
-            const std::size_t y = adam7YStart[pass] + row * adam7YStep[pass];
-            placePassRow(image.data() + y * rowBytes, line + 1, shape.columns, adam7XStart[pass],
-                         adam7XStep[pass], bitsPerPixel);
-            previous = line + 1;
-            offset += 1 + passRowBytes;
-        }
+    if (line[0] > 4) {
+        rows.badFilter = true;
+        return;
     }
-    if (convert == nullptr) {
-        return 0;
+    if (rows.out == nullptr || rows.convertError != 0) {
+        return;
     }
+    const PngHeaderInfo& info = *rows.info;
+    const std::size_t rowBytes = rows.lineBytes - 1;
+    const RowUnfilter unfilter = rows.unfilters[line[0]];
     const std::size_t outRowBytes = std::size_t{info.width} * 4;
-    out.resize(outRowBytes * info.height);
-    for (std::size_t y = 0; y < info.height; ++y) {
-        const unsigned error =
-            convert(out.data() + y * outRowBytes, gathered.data() + y * rowBytes, info.width, info);
-        if (error != 0) {
-            return error;
+    if (!rows.interlaced) {
+        unsigned char* outRow = rows.out + rows.row * outRowBytes;
+        if (rows.convert == nullptr) {
+            unfilter(outRow, line + 1, rows.above, rowBytes);
+            rows.above = outRow;
+            return;
         }
+        unfilter(rows.current, line + 1, rows.above, rowBytes);
+        rows.convertError = rows.convert(outRow, rows.current, info.width, info);
+    } else {
+        unfilter(rows.current, line + 1, rows.above, rowBytes);
+        const unsigned char* rgba = rows.current;
+        if (rows.convert != nullptr) {
+            rows.convertError = rows.convert(rows.passRgba, rows.current, rows.shape.columns, info);
+            rgba = rows.passRgba;
+        }
+        const std::size_t y = adam7YStart[rows.pass] + rows.row * adam7YStep[rows.pass];
+        spreadPassRow(rows.out + y * outRowBytes, rgba, rows.shape.columns, adam7XStart[rows.pass],
+                      adam7XStep[rows.pass]);
     }
-    return 0;
+    rows.above = rows.current;
+    std::swap(rows.current, rows.spare);
 }
 
-unsigned decodePng(std::vector<unsigned char>& out, PngHeaderInfo& info, const unsigned char* data,
-                   std::size_t size) {
-    std::vector<unsigned char> idat;
+// The inflate's drain: every whole scanline there is; anything after the image's last one is
+// taken and ignored.
+std::size_t takeScanlines(void* context, const unsigned char* bytes, std::size_t count) {
+    RowStream& rows = *static_cast<RowStream*>(context);
+    std::size_t taken = 0;
+    while (!rows.done && count - taken >= rows.lineBytes) {
+        takeScanline(rows, bytes + taken);
+        taken += rows.lineBytes;
+        if (++rows.row == rows.shape.rows) {
+            if (rows.interlaced) {
+                startPass(rows, rows.pass + 1);
+            } else {
+                rows.done = true;
+            }
+        }
+    }
+    return rows.done ? count : taken;
+}
+
+// A drain for data too short to be the image's: it only lets the inflate find its own errors.
+std::size_t takeEverything(void*, const unsigned char*, std::size_t count) {
+    return count;
+}
+
+template <typename Pixels>
+unsigned decodePng(Pixels& out, PngHeaderInfo& info, const unsigned char* data, std::size_t size) {
+    ImageData idat;
     unsigned error = walkChunks(info, idat, data, size);
     if (error == 0) {
         error = checkImageSize(info);
@@ -357,27 +376,52 @@ unsigned decodePng(std::vector<unsigned char>& out, PngHeaderInfo& info, const u
         return error;
     }
     const std::size_t bitsPerPixel = info.bitDepth * channelCount(info.colorType);
-    const std::size_t estimate =
-        info.height + info.width * (std::size_t{info.height} * bitsPerPixel + 7) / 8;
-    // The room past the estimate lets the inflater's fast loop run up to the last byte.
-    std::vector<unsigned char> scanlines(std::min(estimate, idat.size() * maxInflateRatio) + 1024);
-    error = inflateZlibStream(scanlines, idat);
+    const std::size_t needed = scanlineDataSize(info, bitsPerPixel);
+    if (needed > idat.size * maxInflateRatio) {
+        error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), 0, 0, takeEverything,
+                                     nullptr);
+        return error != 0 ? error : errorScanlinesMissing;
+    }
+    const std::size_t rowBytes = scanlineBytes(info.width, bitsPerPixel);
+    const std::size_t pixelCount = std::size_t{info.width} * info.height;
+    RowStream rows;
+    rows.info = &info;
+    rows.bitsPerPixel = bitsPerPixel;
+    rows.unfilters = chooseRowUnfilters((bitsPerPixel + 7) / 8);
+    rows.convert = chooseRowConverter(info);
+    rows.interlaced = info.interlaceMethod != 0;
+    out.resize(pixelCount * 4);
+    if (pixelCount > 0) {
+        rows.out = out.data();
+    }
+    // Two unfiltered rows and an Adam7 pass row's RGBA; none of it is read before it is written.
+    const bool ownRows = rows.out != nullptr && (rows.interlaced || rows.convert != nullptr);
+    const std::size_t rgbaBytes = rows.interlaced ? std::size_t{info.width} * 4 : 0;
+    const std::unique_ptr<unsigned char[]> rowSpace(
+        ownRows ? new unsigned char[2 * rowBytes + rgbaBytes] : nullptr);
+    if (ownRows) {
+        rows.current = rowSpace.get();
+        rows.spare = rowSpace.get() + rowBytes;
+        rows.passRgba = rowSpace.get() + 2 * rowBytes;
+    }
+    startPass(rows, 0);
+    error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), needed, 1 + rowBytes,
+                                 takeScanlines, &rows);
     if (error != 0) {
         return error;
     }
-    if (scanlines.size() < scanlineDataSize(info, bitsPerPixel)) {
+    if (!rows.done) {
         return errorScanlinesMissing;
     }
-    if (info.interlaceMethod == 0) {
-        return decodeRows(out, info, scanlines, bitsPerPixel);
+    if (rows.badFilter) {
+        return 36;
     }
-    return decodeInterlaced(out, info, scanlines, bitsPerPixel);
+    return rows.convertError;
 }
 
-} // namespace
-
-unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std::uint32_t& height,
-                   const unsigned char* data, std::size_t size, PngHeaderInfo& info) {
+template <typename Pixels>
+unsigned decodeInto(Pixels& pixels, std::uint32_t& width, std::uint32_t& height,
+                    const unsigned char* data, std::size_t size, PngHeaderInfo& info) {
     info = PngHeaderInfo{};
     width = 0;
     height = 0;
@@ -390,10 +434,28 @@ unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std
     return error;
 }
 
+} // namespace
+
+unsigned pngToRgba(ByteBuffer& pixels, std::uint32_t& width, std::uint32_t& height,
+                   const unsigned char* data, std::size_t size, PngHeaderInfo& info) {
+    return decodeInto(pixels, width, height, data, size, info);
+}
+
+unsigned pngToRgba(ByteBuffer& pixels, std::uint32_t& width, std::uint32_t& height,
+                   const unsigned char* data, std::size_t size) {
+    PngHeaderInfo info;
+    return decodeInto(pixels, width, height, data, size, info);
+}
+
+unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std::uint32_t& height,
+                   const unsigned char* data, std::size_t size, PngHeaderInfo& info) {
+    return decodeInto(pixels, width, height, data, size, info);
+}
+
 unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std::uint32_t& height,
                    const unsigned char* data, std::size_t size) {
     PngHeaderInfo info;
-    return pngToRgba(pixels, width, height, data, size, info);
+    return decodeInto(pixels, width, height, data, size, info);
 }
 
 const char* decodeErrorText(unsigned code) {
@@ -492,6 +554,8 @@ const char* decodeErrorText(unsigned code) {
         return "the image is too large";
     case 91:
         return "the decompressed data are too short for the image's scanlines";
+    case 92:
+        return "the decompressed data do not fit in the room given for them";
     default:
         return "unknown error code";
     }

@@ -1,7 +1,8 @@
 // The game's own PNG decoder: one PNG file held whole in memory to 8-bit RGBA pixels. Called by
-// the texture loader at start-up. One pass over the chunks, one decompression (media/inflate.h),
-// then each scanline unfiltered and converted in turn (media/png_rows.h); no gamma, no colour
-// management, no background colour.
+// the texture loader at start-up. One pass over the chunks, then one streaming decompression
+// (media/inflate.h) that hands over the scanlines as they are completed, each unfiltered and
+// converted into the pixels at once (media/png_rows.h); no gamma, no colour management, no
+// background colour.
 //
 // Error codes, shared by this decoder and the inflate decoder (0 = success). The first failure
 // ends decoding.
@@ -56,10 +57,13 @@
 //   90    PNG: an image over 2^28 pixels, or wider or higher than 2^28 (its buffers would be
 //         too large)
 //   91    PNG: the decompressed data are too short for the image's scanlines
+//   92    inflate: the output does not fit in the room its caller gave (inflateZlibInto only)
 //
-// Codes 80 to 91 are this decoder's own answers to inputs that would otherwise make it read or
+// Codes 80 to 92 are this decoder's own answers to inputs that would otherwise make it read or
 // write outside its buffers.
 #pragma once
+
+#include "media/byte_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,11 +93,16 @@ struct PngHeaderInfo {
 // Decodes the `size` bytes at `data` into `pixels`: width x height x 4 bytes, RGBA, top row
 // first, no padding. Returns 0 or an error code of the table above. width and height get the
 // header's values, also when decoding fails after the header was read (0 and 0 when it failed
-// before). After a failure the pixels are unspecified.
+// before). After a failure the pixels are unspecified. The pixels are sized once, as soon as the
+// data can fill them, and written in place; a ByteBuffer is not zeroed first.
+unsigned pngToRgba(ByteBuffer& pixels, std::uint32_t& width, std::uint32_t& height,
+                   const unsigned char* data, std::size_t size);
 unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std::uint32_t& height,
                    const unsigned char* data, std::size_t size);
 
 // The same, also handing back the header and side data.
+unsigned pngToRgba(ByteBuffer& pixels, std::uint32_t& width, std::uint32_t& height,
+                   const unsigned char* data, std::size_t size, PngHeaderInfo& info);
 unsigned pngToRgba(std::vector<unsigned char>& pixels, std::uint32_t& width, std::uint32_t& height,
                    const unsigned char* data, std::size_t size, PngHeaderInfo& info);
 

@@ -76,9 +76,14 @@ bool texelsVisible(const TextureCover& cover, long x0, long y0, long x1, long y1
 
 TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::uint32_t width,
                                  std::uint32_t height) {
+    return measureTextureCover(rgba.data(), rgba.size(), width, height);
+}
+
+TextureCover measureTextureCover(const unsigned char* rgba, std::size_t size, std::uint32_t width,
+                                 std::uint32_t height) {
     TextureCover cover;
     const std::size_t texels = std::size_t{width} * height;
-    if (width == 0 || height == 0 || rgba.size() < texels * 4) {
+    if (width == 0 || height == 0 || size < texels * 4) {
         return cover; // a picture without pixels: nothing is known, everything is drawn
     }
     cover.known = true;
@@ -89,7 +94,7 @@ TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::ui
     cover.visibleBlocks.assign(static_cast<std::size_t>(cover.blocksWide) * cover.blocksHigh, 0);
     cover.opaque = true;
     for (std::uint32_t y = 0; y < height; ++y) {
-        const unsigned char* alpha = rgba.data() + std::size_t{y} * width * 4 + 3;
+        const unsigned char* alpha = rgba + std::size_t{y} * width * 4 + 3;
         unsigned char* blocks = cover.visibleBlocks.data() +
                                 static_cast<std::size_t>(y / blockTexels) * cover.blocksWide;
         for (std::uint32_t x = 0; x < width; ++x, alpha += 4) {

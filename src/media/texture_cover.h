@@ -6,6 +6,7 @@
 
 #include "media/texture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct TextureCover {
 
 // Measures decoded RGBA pixels. Touches nothing else, so a picture worker measures what it
 // decodes, off the main thread.
+TextureCover measureTextureCover(const unsigned char* rgba, std::size_t size, std::uint32_t width,
+                                 std::uint32_t height);
 TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::uint32_t width,
                                  std::uint32_t height);
 

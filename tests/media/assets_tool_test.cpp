@@ -22,9 +22,7 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun runTool(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + HEMORUNE_TOOLS_DIR + "/hemorune-assets' " + arguments + " 2>/dev/null";
+ToolRun runCommand(const std::string& command) {
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -37,6 +35,11 @@ ToolRun runTool(const std::string& arguments) {
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+ToolRun runTool(const std::string& arguments) {
+    return runCommand(std::string("'") + HEMORUNE_TOOLS_DIR + "/hemorune-assets' " + arguments +
+                      " 2>/dev/null");
 }
 
 class AssetsTool : public ::testing::Test {
@@ -116,6 +119,26 @@ TEST_F(AssetsTool, DecodeReportsTheErrorWithTheHeaderSize) {
                                 (folder / "broken.rgba").string() + "'");
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.output, "32 32 31\n");
+}
+
+// decode is all the decoders: the program that runs it loads the C and C++ runtimes and no media
+// library, and hands every other command (and its usage) to hemorune-assets-media beside it.
+TEST(AssetsToolProgram, DecodeLoadsNoMediaLibraryAndTheRestIsForwarded) {
+    const ToolRun libraries =
+        runCommand(std::string("ldd '") + HEMORUNE_TOOLS_DIR + "/hemorune-assets' 2>&1");
+    ASSERT_EQ(libraries.status, 0) << libraries.output;
+    EXPECT_NE(libraries.output.find("libc.so"), std::string::npos) << libraries.output;
+    for (const char* media : {"libSDL2", "libGL", "libopenal", "libalut", "libftgl", "libfreetype",
+                              "libpng", "libz.so", "libX11"}) {
+        EXPECT_EQ(libraries.output.find(media), std::string::npos) << media;
+    }
+    const ToolRun usage =
+        runCommand(std::string("'") + HEMORUNE_TOOLS_DIR + "/hemorune-assets' 2>&1");
+    EXPECT_EQ(usage.status, 2);
+    for (const char* command :
+         {"decode FILE.png", "check [DIR]", "generate OUTDIR", "sheet OUT", "icon OUT.png SIZE"}) {
+        EXPECT_NE(usage.output.find(command), std::string::npos) << command << usage.output;
+    }
 }
 
 } // namespace

@@ -191,6 +191,49 @@ std::string bytesText(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The streaming form's output, gathered from its drain, which takes `step` bytes at a time when
+// given as many (all that is left on its last call); and the pieces the stream is cut into.
+struct Gathered {
+    Bytes bytes;
+    std::size_t step = 1;
+    std::size_t calls = 0;
+};
+
+std::size_t gatherSteps(void* context, const unsigned char* bytes, std::size_t count) {
+    Gathered& gathered = *static_cast<Gathered*>(context);
+    ++gathered.calls;
+    const std::size_t taken = count - count % gathered.step;
+    gathered.bytes.insert(gathered.bytes.end(), bytes, bytes + taken);
+    return taken;
+}
+
+// Decodes `stream` cut into pieces of the given sizes (the last one takes the rest), each its
+// own heap block of exactly its size; the drain leaves up to step - 1 bytes each time. `out`
+// gets what the drain took.
+unsigned inflateInPieces(const Bytes& stream, const std::vector<std::size_t>& pieceSizes,
+                         std::size_t step, Bytes& out) {
+    std::vector<Bytes> blocks;
+    std::size_t at = 0;
+    for (const std::size_t size : pieceSizes) {
+        const std::size_t taken = std::min(size, stream.size() - at);
+        blocks.emplace_back(stream.begin() + static_cast<long>(at),
+                            stream.begin() + static_cast<long>(at + taken));
+        at += taken;
+    }
+    blocks.emplace_back(stream.begin() + static_cast<long>(at), stream.end());
+    std::vector<InflatePiece> pieces;
+    for (const Bytes& block : blocks) {
+        pieces.push_back(InflatePiece{block.data(), block.size()});
+    }
+    Gathered gathered;
+    gathered.step = step;
+    // No size expected: the smallest window, which slides most often.
+    const unsigned error =
+        inflateZlibStreaming(pieces.data(), pieces.size(), 0, step - 1, gatherSteps, &gathered);
+    out = gathered.bytes;
+    return error;
+}
+
 // --- The code tree -------------------------------------------------------------------------
 
 TEST(BuildCodeTree, LaysOutTheNodesOfTheRfcExample) {
@@ -639,6 +682,284 @@ TEST(InflateErrors, HandMadeStreamsGiveTheirCodes) {
     for (const ErrorCase& c : handMadeErrorCases()) {
         Bytes out;
         EXPECT_EQ(inflateZlibStream(out, c.stream), c.error) << c.name;
+    }
+}
+
+// --- The three forms side by side ---------------------------------------------------------
+
+TEST(InflateErrors, EveryFormGivesTheSameCode) {
+    for (const ErrorCase& c : handMadeErrorCases()) {
+        Bytes room(1 << 16);
+        std::size_t produced = 0;
+        EXPECT_EQ(
+            inflateZlibInto(room.data(), room.size(), c.stream.data(), c.stream.size(), produced),
+            c.error)
+            << c.name;
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, c.stream.size()}) {
+            Bytes streamed;
+            EXPECT_EQ(inflateInPieces(c.stream, std::vector<std::size_t>(c.stream.size(), piece), 7,
+                                      streamed),
+                      c.error)
+                << c.name << " in pieces of " << piece;
+        }
+    }
+}
+
+// The hot loop starts only with 8 input bytes to hand and stops 3 bytes before the end of its
+// room for literals, and a whole match (with what its copy writes past it) before the end for
+// matches, copying those nearer the end exactly. Outputs of every size around those margins, in
+// buffers of exactly their size (the sanitizer build sees any write past them), from streams of
+// exactly their size (and any read past them).
+TEST(InflateInto, ExactBuffersAroundTheHotLoopMarginsGiveZlibsBytes) {
+    struct Source {
+        const char* name;
+        Bytes (*make)(std::size_t, unsigned);
+        Setting setting;
+    };
+    const std::vector<Source> sources = {
+        {"literals", randomBytes, {6, Z_DEFAULT_STRATEGY}},
+        {"matches", repetitiveBytes, {9, Z_DEFAULT_STRATEGY}},
+        {"fixed", repetitiveBytes, {6, Z_FIXED}},
+        {"runs", repetitiveBytes, {6, Z_RLE}},
+        {"stored", randomBytes, {0, Z_DEFAULT_STRATEGY}},
+    };
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        sizes.push_back(size);
+    }
+    for (std::size_t size = 250; size <= 620; size += 3) {
+        sizes.push_back(size);
+    }
+    sizes.push_back(5000);
+    for (const Source& source : sources) {
+        for (const std::size_t size : sizes) {
+            const Bytes data = source.make(size, static_cast<unsigned>(size) + 31);
+            const Bytes stream = zlibCompress(data, source.setting.level, source.setting.strategy);
+            const std::string what = std::string(source.name) + " " + std::to_string(size);
+            Bytes exact(data.size());
+            std::size_t produced = 0;
+            ASSERT_EQ(
+                inflateZlibInto(exact.data(), exact.size(), stream.data(), stream.size(), produced),
+                0u)
+                << what;
+            ASSERT_EQ(produced, data.size()) << what;
+            ASSERT_TRUE(exact == data) << what;
+            if (size > 0) {
+                Bytes short1(data.size() - 1);
+                EXPECT_EQ(inflateZlibInto(short1.data(), short1.size(), stream.data(),
+                                          stream.size(), produced),
+                          92u)
+                    << what;
+            }
+            // The deflate data alone, without the Adler-32 trailer: the last symbols then lie
+            // within the last 8 bytes of the input. (A stored block needs a byte after its
+            // LEN and NLEN, as the whole-buffer form tells.)
+            const Bytes bare(stream.begin(), stream.end() - 4);
+            Bytes whole;
+            const unsigned expected = inflateZlibStream(whole, bare);
+            ASSERT_EQ(
+                inflateZlibInto(exact.data(), exact.size(), bare.data(), bare.size(), produced),
+                expected)
+                << what << " without trailer";
+            if (expected == 0) {
+                ASSERT_TRUE(exact == data) << what << " without trailer";
+            }
+        }
+    }
+}
+
+// The base and extra bits of each length symbol (257 + index) and distance symbol of RFC 1951,
+// section 3.2.5.
+constexpr unsigned lengthBases[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr unsigned lengthExtras[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr unsigned distanceBases[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr unsigned distanceExtras[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// A match in the fixed code: length and distance symbols with their extra bits.
+void writeFixedMatch(BitWriter& writer, unsigned length, unsigned distance) {
+    unsigned lengthIndex = 28;
+    while (lengthBases[lengthIndex] > length) {
+        --lengthIndex;
+    }
+    writeFixedLiteral(writer, 257 + lengthIndex);
+    writeBits(writer, length - lengthBases[lengthIndex], lengthExtras[lengthIndex]);
+    unsigned distanceIndex = 29;
+    while (distanceBases[distanceIndex] > distance) {
+        --distanceIndex;
+    }
+    writeCode(writer, distanceIndex, 5);
+    writeBits(writer, distance - distanceBases[distanceIndex], distanceExtras[distanceIndex]);
+}
+
+// zlib's output for raw deflate data (no header, no trailer), as the oracle.
+Bytes zlibInflateRaw(const Bytes& deflate, std::size_t room) {
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+    Bytes out(room + 1);
+    stream.next_in = const_cast<unsigned char*>(deflate.data());
+    stream.avail_in = static_cast<uInt>(deflate.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return out;
+}
+
+// One fixed block: `before` literals (one input byte each), `matchCount` matches of one length
+// and distance, `after` literals, the end of block. Its output's last byte is the end of the
+// exact buffer, so the last match lies `after` bytes before it; the input then ends after `tail`
+// bytes more, a fixed block's literals moving the end of the input across the hot loop's eight
+// bytes one byte at a time.
+struct MarginCase {
+    const char* name;
+    unsigned before;
+    unsigned matchLength;
+    unsigned matchDistance;
+    unsigned matchCount;
+    unsigned after;
+};
+
+// The hot loop leaves literals 3 bytes before the end of the room and uncapped match copies 258
+// + 31 before it (a copy may write 31 bytes past its match); it needs 8 unread input bytes.
+TEST(InflateInto, SymbolsAtTheHotLoopsMarginsInExactBuffersGiveZlibsBytes) {
+    const std::vector<MarginCase> cases = {
+        {"literals only", 0, 0, 1, 0, 0},
+        {"one literal", 1, 0, 1, 0, 0},
+        {"literals to the literal margin", 2, 0, 1, 0, 2},
+        {"literals past the input margin", 20, 0, 1, 0, 9},
+        {"longest match last, distance 1", 1, 258, 1, 1, 0},
+        {"longest matches last, distance 1", 1, 258, 1, 3, 0},
+        {"match ends one byte early", 1, 258, 1, 2, 1},
+        {"match ends at the literal margin", 5, 258, 5, 2, 3},
+        {"match starts at the copy margin", 40, 258, 40, 1, 31},
+        {"match starts a byte before it", 40, 258, 40, 1, 32},
+        {"match starts a byte after it", 40, 258, 40, 1, 30},
+        {"match of 3 at the end, distance 2", 2, 3, 2, 1, 0},
+        {"matches of 7, distance 3", 3, 7, 3, 4, 0},
+        {"matches of 11, distance 6", 6, 11, 6, 30, 2},
+        {"matches of 9, distance 7", 7, 9, 7, 40, 1},
+        {"matches of 13, distance 8", 8, 13, 8, 25, 0},
+        {"matches of 33, distance 15", 15, 33, 15, 12, 4},
+        {"matches of 40, distance 16", 16, 40, 16, 12, 0},
+        {"matches of 31, distance 300", 300, 31, 300, 10, 0},
+        {"matches of 258, distance 32768", 32768, 258, 32768, 3, 2},
+    };
+    for (const MarginCase& c : cases) {
+        for (std::size_t tail = 0; tail <= 9; ++tail) {
+            BitWriter writer;
+            writeBits(writer, 1, 1);
+            writeBits(writer, 1, 2);
+            for (unsigned i = 0; i < c.before; ++i) {
+                writeFixedLiteral(writer, 'a' + i % 26);
+            }
+            for (unsigned i = 0; i < c.matchCount; ++i) {
+                writeFixedMatch(writer, c.matchLength, c.matchDistance);
+            }
+            for (unsigned i = 0; i < c.after; ++i) {
+                writeFixedLiteral(writer, 'A' + i % 26);
+            }
+            writeFixedLiteral(writer, 256);
+            const std::size_t size = c.before + std::size_t{c.matchLength} * c.matchCount + c.after;
+            const Bytes expected = zlibInflateRaw(writer.bytes, size);
+            ASSERT_EQ(expected.size(), size) << c.name;
+            const Bytes stream = zlibStream(writer, tail);
+            const std::string what = std::string(c.name) + ", tail " + std::to_string(tail);
+
+            Bytes exact(size);
+            std::size_t produced = 0;
+            ASSERT_EQ(
+                inflateZlibInto(exact.data(), exact.size(), stream.data(), stream.size(), produced),
+                0u)
+                << what;
+            EXPECT_EQ(produced, size) << what;
+            EXPECT_TRUE(exact == expected) << what;
+            if (size > 0) {
+                Bytes oneShort(size - 1);
+                EXPECT_EQ(inflateZlibInto(oneShort.data(), oneShort.size(), stream.data(),
+                                          stream.size(), produced),
+                          92u)
+                    << what;
+            }
+            for (const std::size_t guess : {std::size_t{0}, size}) {
+                Bytes grown(guess);
+                EXPECT_EQ(inflateZlibStream(grown, stream), 0u) << what;
+                EXPECT_TRUE(grown == expected) << what << ", first guess " << guess;
+            }
+            // The header alone, an empty piece, then pieces that end eight and nine bytes before
+            // the end; and single bytes.
+            const std::vector<std::size_t> awkward = {
+                1, 1, 0, stream.size() > 12 ? stream.size() - 11 : 1, 1};
+            for (const auto& pieces : {awkward, std::vector<std::size_t>(stream.size(), 1)}) {
+                Bytes streamed;
+                EXPECT_EQ(inflateInPieces(stream, pieces, 1, streamed), 0u) << what;
+                EXPECT_TRUE(streamed == expected) << what << ", in " << pieces.size() << " pieces";
+            }
+        }
+    }
+}
+
+// Windows that slide many times, drains that leave part of what they are given, and the input
+// in pieces down to single bytes: the bytes that come out are always the whole output.
+TEST(InflateStreaming, PiecesAndPartialDrainsGiveTheWholeOutput) {
+    struct Source {
+        const char* name;
+        Bytes data;
+        Setting setting;
+    };
+    const std::vector<Source> sources = {
+        {"long matches", repetitiveBytes(700000, 41), {9, Z_DEFAULT_STRATEGY}},
+        {"literals", randomBytes(300000, 42), {6, Z_DEFAULT_STRATEGY}},
+        {"stored", randomBytes(400000, 43), {0, Z_DEFAULT_STRATEGY}},
+        {"runs", repetitiveBytes(500000, 44), {6, Z_RLE}},
+        {"small", repetitiveBytes(3000, 45), {6, Z_DEFAULT_STRATEGY}},
+    };
+    struct Split {
+        std::size_t piece;
+        std::size_t step;
+    };
+    const std::vector<Split> splits = {{1 << 30, 1}, {1, 1}, {7, 4097}, {8192, 70001}, {9, 33}};
+    for (const Source& source : sources) {
+        const Bytes stream =
+            zlibCompress(source.data, source.setting.level, source.setting.strategy);
+        for (const Split& split : splits) {
+            std::vector<std::size_t> pieces;
+            if (split.piece < stream.size()) {
+                pieces.assign(stream.size() / split.piece, split.piece);
+            }
+            Bytes out;
+            ASSERT_EQ(inflateInPieces(stream, pieces, split.step, out), 0u)
+                << source.name << " pieces of " << split.piece;
+            const std::size_t whole = source.data.size() - source.data.size() % split.step;
+            ASSERT_EQ(out.size(), whole) << source.name << " step " << split.step;
+            ASSERT_TRUE(std::equal(out.begin(), out.end(), source.data.begin()))
+                << source.name << " pieces of " << split.piece << " step " << split.step;
+        }
+    }
+}
+
+TEST(InflateStreaming, EveryCutGivesTheWholeBufferFormsCode) {
+    const Bytes data = repetitiveBytes(6000, 48);
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+        for (const int level : {0, 9}) {
+            const Bytes stream = zlibCompress(data, level, strategy);
+            for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+                const Bytes shortened(stream.begin(), stream.begin() + static_cast<long>(cut));
+                Bytes whole;
+                const unsigned expected = inflateZlibStream(whole, shortened);
+                Bytes streamed;
+                ASSERT_EQ(inflateInPieces(shortened, std::vector<std::size_t>(cut / 5 + 2, 5), 1,
+                                          streamed),
+                          expected)
+                    << "level " << level << " strategy " << strategy << " cut " << cut;
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -342,9 +343,10 @@ TEST(PngErrors, NullDataIsEmptyInput) {
 }
 
 TEST(PngErrors, EveryCodeHasItsOwnReason) {
-    const std::vector<unsigned> codes = {
-        10, 11, 13, 14, 15, 16, 18, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
-        37, 38, 39, 40, 41, 42, 46, 47, 48, 49, 50, 51, 52, 53, 55, 63, 64, 69, 80, 81, 82, 90, 91};
+    const std::vector<unsigned> codes = {10, 11, 13, 14, 15, 16, 18, 20, 21, 23, 24, 25,
+                                         26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
+                                         38, 39, 40, 41, 42, 46, 47, 48, 49, 50, 51, 52,
+                                         53, 55, 63, 64, 69, 80, 81, 82, 90, 91, 92};
     std::set<std::string> reasons;
     const std::string unknown = decodeErrorText(12345);
     for (const unsigned code : codes) {
@@ -707,6 +709,93 @@ TEST(PngImage, EveryFilterOnEveryPixelSizeMatchesLibpng) {
             ASSERT_TRUE(ours.rgba == expected.rgba)
                 << "colour type " << header.colorType << ", depth " << header.bitDepth
                 << ", filter types " << types % 5 << types / 5;
+        }
+    }
+}
+
+// --- Pictures larger than the inflate window ------------------------------------------------
+
+// The same file with its IDAT data cut into chunks of `pieceSize` bytes (0: as it was).
+Bytes rechunked(const Bytes& file, std::size_t pieceSize) {
+    if (pieceSize == 0) {
+        return file;
+    }
+    std::vector<Bytes> chunks;
+    Bytes data;
+    std::size_t pos = 8;
+    while (pos + 12 <= file.size()) {
+        const std::size_t length = (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) |
+                                   (file[pos + 2] << 8) | file[pos + 3];
+        const std::string type(file.begin() + static_cast<long>(pos + 4),
+                               file.begin() + static_cast<long>(pos + 8));
+        const Bytes body(file.begin() + static_cast<long>(pos + 8),
+                         file.begin() + static_cast<long>(pos + 8 + length));
+        if (type == "IDAT") {
+            data.insert(data.end(), body.begin(), body.end());
+        } else {
+            if (type == "IEND") {
+                for (std::size_t at = 0; at < data.size(); at += pieceSize) {
+                    const std::size_t end = std::min(data.size(), at + pieceSize);
+                    chunks.push_back(chunk("IDAT", Bytes(data.begin() + static_cast<long>(at),
+                                                         data.begin() + static_cast<long>(end))));
+                }
+            }
+            chunks.push_back(chunk(type, body));
+        }
+        pos += 12 + length;
+    }
+    return pngFile(chunks);
+}
+
+// Samples of every kind of row: smooth runs, steps and noise, so that the writer's filters vary.
+Bytes mixedSamples(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned smooth = static_cast<unsigned>((i / 7) % 256);
+        samples[i] = static_cast<unsigned char>(i % 3000 < 1000   ? smooth
+                                                : i % 3000 < 2000 ? (random() % 4) * 60
+                                                                  : random());
+    }
+    return samples;
+}
+
+// Scanlines that are handed out by many window slides, rows longer than the whole window, and
+// IDAT chunks down to single bytes: the same pixels as libpng's, into the game's buffer and the
+// tests' vector alike.
+TEST(PngImage, PicturesLargerThanTheInflateWindowDecodeAsLibpngDoes) {
+    struct Picture {
+        const char* name;
+        OracleImage image;
+        std::size_t sampleBytes;
+    };
+    std::vector<Picture> pictures = {
+        {"RGBA 300 x 700", {300, 700, 8, 6, false, {}, {}, {}}, 300 * 700 * 4},
+        {"grey and alpha 16-bit, rows of 160 kB",
+         {40000, 3, 16, 4, false, {}, {}, {}},
+         40000 * 3 * 4},
+        {"RGB Adam7 500 x 400", {500, 400, 8, 2, true, {}, {}, {}}, 500 * 400 * 3},
+        {"1-bit palette 3000 x 200", {3000, 200, 1, 3, false, {}, {}, {}}, 375 * 200},
+    };
+    pictures[3].image.palette = {0, 0, 0, 255, 128, 0};
+    for (Picture& picture : pictures) {
+        picture.image.rows = mixedSamples(picture.sampleBytes, 5);
+        const Bytes written = encodeWithLibpng(picture.image);
+        ASSERT_FALSE(written.empty()) << picture.name;
+        OraclePicture expected;
+        ASSERT_TRUE(decodeWithLibpng(written, expected)) << picture.name;
+        for (const std::size_t pieceSize : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            const Bytes file = rechunked(written, pieceSize);
+            const Decoded vector = decode(file);
+            ASSERT_EQ(vector.error, 0u) << picture.name << " pieces of " << pieceSize;
+            EXPECT_TRUE(vector.rgba == expected.rgba) << picture.name << " pieces of " << pieceSize;
+            ByteBuffer pixels;
+            std::uint32_t width = 0;
+            std::uint32_t height = 0;
+            ASSERT_EQ(pngToRgba(pixels, width, height, file.data(), file.size()), 0u);
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), expected.rgba.begin(),
+                                   expected.rgba.end()))
+                << picture.name << " pieces of " << pieceSize;
         }
     }
 }

@@ -1,15 +1,10 @@
-// hemorune-assets: dispatches to the command named by the first argument.
+// hemorune-assets and hemorune-assets-media: dispatch to the command named by the first argument.
+// A command the program does not hold goes to its fallback, when it registered one.
 #include "command.h"
-
-#include "system/settings.h"
 
 #include <array>
 #include <cstdio>
 #include <string>
-
-// The media library reads the settings the entry point of a program defines (the sound volumes);
-// this tool's are the main build's defaults.
-GameSettings gameSettings{50, 50, true, 600, 800};
 
 namespace {
 
@@ -22,6 +17,11 @@ struct Command {
 std::array<Command, 16>& commandTable() {
     static std::array<Command, 16> table{};
     return table;
+}
+
+CommandFunction& fallbackCommand() {
+    static CommandFunction fallback = nullptr;
+    return fallback;
 }
 
 int printUsage() {
@@ -37,6 +37,10 @@ int printUsage() {
 
 } // namespace
 
+FallbackRegistration::FallbackRegistration(CommandFunction run) {
+    fallbackCommand() = run;
+}
+
 CommandRegistration::CommandRegistration(std::string_view name, std::string_view usage,
                                          CommandFunction run) {
     for (Command& command : commandTable()) {
@@ -48,14 +52,17 @@ CommandRegistration::CommandRegistration(std::string_view name, std::string_view
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        return printUsage();
-    }
-    const std::string wanted = argv[1];
+    const std::string wanted = argc >= 2 ? argv[1] : "";
     for (const Command& command : commandTable()) {
-        if (command.run != nullptr && command.name == wanted) {
+        if (argc >= 2 && command.run != nullptr && command.name == wanted) {
             return command.run(argc - 1, argv + 1);
         }
+    }
+    if (fallbackCommand() != nullptr) {
+        return fallbackCommand()(argc, argv);
+    }
+    if (argc < 2) {
+        return printUsage();
     }
     std::fprintf(stderr, "hemorune-assets: unknown command '%s'\n", wanted.c_str());
     return printUsage();
