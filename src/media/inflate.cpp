@@ -242,7 +242,7 @@ void copyMatchFast(unsigned char* to, unsigned length, unsigned distance) {
         }
         return;
     }
-    std::array<unsigned char, 8> pattern;
+    std::array<unsigned char, 8> pattern{}; // set in order below; braces for the compiler's sake
     for (unsigned k = 0; k < 8; ++k) {
         pattern[k] = k < distance ? from[k] : pattern[k - distance];
     }
