@@ -31,10 +31,11 @@ void countFrame(LoopState& loop) {
     }
 }
 
-// Made in the menu before play needs it, and again after Apply has changed the window.
+// Made in the menu before play needs it, and again after Apply has changed the window; never
+// before the first frame is shown, which ends the start-up.
 void preparePlay(GameState& state) {
     LoopState& loop = state.loop;
-    if (loop.playPreparedFor == windowGeneration()) {
+    if (!loop.firstFrameShown || loop.playPreparedFor == windowGeneration()) {
         return;
     }
     if (loop.playPreparingFor != windowGeneration()) {
@@ -72,6 +73,7 @@ bool runMenuIteration(GameState& state) {
     }
     countFrame(loop);
     swapFrameBuffers();
+    loop.firstFrameShown = true;
     if (state.startupTimings != nullptr) {
         writeStartupReport(*state.startupTimings); // only the first frame's call writes
     }
