@@ -233,3 +233,28 @@ TEST_F(LoopTest, ExitEntryQuitsAfterOneMoreFrame) {
 }
 
 } // namespace
+
+// Play's pictures, shaders and glyphs are made in the menu, a piece a frame, only once its first
+// frame is shown (that frame ends the start-up), and none of it is one of the menu's draws.
+TEST_F(LoopTest, MenuPreparesPlayAfterItsFirstFrameWithoutDrawingMore) {
+    fake->drawLogOn = true;
+    std::vector<std::size_t> drawsAFrame;
+    std::uint32_t preparingAtFirstSwap = 1;
+    fake->onSwap = [&](FakePlatform& platform) {
+        if (platform.swaps == 1) {
+            preparingAtFirstSwap = state->loop.playPreparingFor;
+        }
+        drawsAFrame.push_back(platform.drawLog.size());
+        platform.drawLog.clear();
+        if (platform.swaps == 80) {
+            closeWindow(platform);
+        }
+    };
+    EXPECT_EQ(runToEnd(), 0);
+    EXPECT_EQ(preparingAtFirstSwap, 0u) << "nothing prepared before the first frame";
+    EXPECT_EQ(state->loop.playPreparedFor, windowGeneration()) << "all prepared in 80 frames";
+    ASSERT_GE(drawsAFrame.size(), 3u);
+    for (std::size_t frame = 2; frame < drawsAFrame.size(); ++frame) {
+        EXPECT_EQ(drawsAFrame[frame], drawsAFrame[1]) << "frame " << frame;
+    }
+}
