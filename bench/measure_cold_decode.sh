@@ -8,12 +8,13 @@
 # is printed per picture (goal: at most 0.80). The two outputs are compared byte for byte first.
 #   bash bench/measure_cold_decode.sh [BUILD_DIR] [RUNS]     (default build, 21 runs)
 #   HEMORUNE_COLD_OURS=PATH    another hemorune-assets to time as ours (an older build's)
+#   HEMORUNE_COLD_LIBPNG=PATH  another png_cold_libpng to time as libpng's side (an older build's)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 runs=${2:-21}
 ours=${HEMORUNE_COLD_OURS:-$build/tools/hemorune-assets}
-libpng=$build/bench/png_cold_libpng
+libpng=${HEMORUNE_COLD_LIBPNG:-$build/bench/png_cold_libpng}
 for program in "$ours" "$libpng" "$build/bench/bench_decoders"; do
     if [ ! -x "$program" ]; then
         echo "measure_cold_decode: $program is missing (build the bench_decoders," \

@@ -2,7 +2,11 @@
 // (bench/measure_cold_decode.sh). It does what `hemorune-assets decode` does, with libpng's
 // simplified API: reads the file, decodes it to RGBA8 and writes the raw rows, top row first;
 // prints "WIDTH HEIGHT ERROR" (ERROR 0, or 1 when libpng refuses the file). Without arguments it
-// only starts and ends: the bare start the script takes off.
+// only starts and ends: the bare start the script takes off. The pixels go into a buffer made as
+// the game's decoder makes its own (ByteBuffer: huge pages for a large picture, nothing zeroed),
+// so the two sides differ only in the decode.
+#include "media/byte_buffer.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -35,20 +39,19 @@ int main(int argc, char** argv) {
     }
     image.format = PNG_FORMAT_RGBA;
     const std::size_t outSize = PNG_IMAGE_SIZE(image);
-    auto* pixels = static_cast<unsigned char*>(std::malloc(outSize > 0 ? outSize : 1));
-    if (png_image_finish_read(&image, nullptr, pixels, 0, nullptr) == 0) {
+    ByteBuffer pixels(outSize);
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
         std::printf("%u %u 1\n", image.width, image.height);
         std::fprintf(stderr, "png_cold_libpng: %s: %s\n", argv[1], image.message);
         return 1;
     }
     std::printf("%u %u 0\n", image.width, image.height);
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (out == nullptr || std::fwrite(pixels, 1, outSize, out) != outSize ||
+    if (out == nullptr || std::fwrite(pixels.data(), 1, outSize, out) != outSize ||
         std::fclose(out) != 0) {
         std::fprintf(stderr, "png_cold_libpng: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::free(pixels);
     std::free(bytes);
     return 0;
 }
