@@ -22,10 +22,12 @@
 # pacing sleep before it. Printed for each: frames; the work (pump, game frame, drawing, swap:
 # the interval less its sleep) median and 99th percentile; the frames with no time left to sleep;
 # the 99th percentiles of the presented-frame intervals, of the frame starts (the ends of the
-# pacing sleeps) and of the change in work from one frame to the next. Last, the ratio lines
-# "work p99 after/before" and "frames without a sleep". The heavy scene's first second is left out
-# of them: there the rasteriser compiles its shaders for each new GL state, once a program run, so
-# a handful of slow frames would make the whole 99th percentile of 600. The worst work of those
+# pacing sleeps) and of the change in work from one frame to the next. Then bench_draw's own CPU
+# time a frame over all threads, its whole run (the median of the rounds, and after/before). Last,
+# the ratio lines "work p99 after/before" and "frames without a sleep". The heavy scene's first
+# second is left out of the frame figures: there the rasteriser compiles its shaders for each new
+# GL state, once a program run, so a handful of slow frames would make the whole 99th percentile
+# of 600. The worst work of those
 # first frames, where a player meets hitches, is printed on lines of its own, the median of the
 # rounds: the heavy scene's first second, and play's first 2 s after Enter on Play.
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
@@ -91,6 +93,7 @@ fi
 LOGS=$WORK_DIR/logs
 mkdir -p "$LOGS"
 MARKS=$LOGS/marks
+CPU_TIMES=$LOGS/cpu
 
 # measure_play VERSION PROGRAM SIZE: a game played for PLAY_SECONDS; its frame log and the
 # stretch of play go to LOGS.
@@ -143,6 +146,8 @@ measure_heavy() {
     HEMORUNE_FRAME_LOG="$log" "$dir/bench/bench_draw" "$size" "$HEAVY_FRAMES" \
         >"$WORK_DIR/program.log" 2>&1 || fail "$version bench_draw failed: $(cat "$WORK_DIR/program.log")"
     echo "heavy $size $version $log 0 0 0" >>"$MARKS"
+    echo "$size $version $(awk '/^cpu time a frame/ { print $(NF - 1) }' "$WORK_DIR/program.log")" \
+        >>"$CPU_TIMES"
     stop_all
 }
 
@@ -155,11 +160,11 @@ for round in $(seq "$ROUNDS"); do
     done
 done
 
-python3 - "$MARKS" "${BUSY:+busy}" <<'PYTHON'
+python3 - "$MARKS" "$CPU_TIMES" "${BUSY:+busy}" <<'PYTHON'
 import sys
 from collections import defaultdict
 
-marks_file, load = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "")
+marks_file, cpu_file, load = sys.argv[1], sys.argv[2], (sys.argv[3] if len(sys.argv) > 3 else "")
 
 
 def percentile(values, p):
@@ -230,6 +235,20 @@ for (scene, size, version), worst in sorted(first_worst.items(),
     rounds = " ".join(f"{w:.1f}" for w in worst)
     print(f"worst work, {scene} {size} {version}, {stretch}: median {percentile(worst, 50):.2f} ms "
           f"(rounds: {rounds})")
+print()
+# bench_draw's CPU time a frame over all its threads (the rasteriser's among them), its whole run.
+cpu = defaultdict(list)
+for line in open(cpu_file):
+    fields = line.split()
+    if len(fields) == 3:
+        cpu[(fields[0], fields[1])].append(float(fields[2]) / 1000.0)
+for size in sorted({k[0] for k in cpu}):
+    after = percentile(cpu[(size, "after")], 50)
+    line = f"cpu time a frame, heavy {size}: median {after:.2f} ms after"
+    if (size, "before") in cpu:
+        before = percentile(cpu[(size, "before")], 50)
+        line += f", {before:.2f} ms before, after/before {after / before:.2f}"
+    print(line)
 print()
 for scene, size in sorted({(k[0], k[1]) for k in summary}):
     after = summary.get((scene, size, "after"))
