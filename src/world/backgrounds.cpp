@@ -5,15 +5,20 @@
 
 // The static background lies behind everything: a picture of it alone is kept before anything is
 // drawn over the cleared window, and copied behind the scrolling background in its turn.
+// A frame that keeps the picture has drawn the background already: copying it back as well made
+// the frame wait for the rasteriser a second time, for the picture just taken.
 void drawBackgrounds(World& world) {
-    keepBackdropSprite(world.staticBackground);
+    const bool keptNow = keepBackdropSprite(world.staticBackground);
     drawSprite(world.scrollingBackground);
-    drawBackdropSprite(world.staticBackground);
+    if (!keptNow) {
+        drawBackdropSprite(world.staticBackground);
+    }
 }
 
 void drawBackdrop(GameObject& picture) {
-    keepBackdropSprite(picture);
-    drawBackdropSprite(picture);
+    if (!keepBackdropSprite(picture)) {
+        drawBackdropSprite(picture);
+    }
 }
 
 // Made in the menu, one a frame, so that the first shakes of play find every picture they need:

@@ -29,10 +29,11 @@ bool drawQuad(const GameObject& object, float y, bool rotated,
     const bool kept = drawTexturedQuad(object.texture, halfWidth, halfHeight,
                                        !rotated || object.angle == 0, place);
     glPopMatrix();
-    // Keeping a backdrop's picture is not a draw of the frame.
-    const bool keeping =
-        place == QuadPlace::backdropToKeep || place == QuadPlace::backdropToKeepNow;
-    if (drawLogEnabled() && !keeping && logging == Logging::logged) {
+    // Keeping a backdrop's picture is a draw of the frame only when it draws the backdrop onto the
+    // frame: a frame that keeps it draws it no other way (not so a picture made for later frames).
+    const bool drawn = place == QuadPlace::anywhere || place == QuadPlace::backdrop ||
+                       (place == QuadPlace::backdropToKeep && kept);
+    if (drawLogEnabled() && drawn && logging == Logging::logged) {
         DrawRecord record;
         record.kind = DrawRecord::Kind::sprite;
         record.texture = object.texture;
@@ -193,10 +194,8 @@ void prepareSprite(const GameObject& object) {
     drawQuad(object, object.y, true, QuadPlace::anywhere, Logging::unlogged);
 }
 
-void keepBackdropSprite(GameObject& object) {
-    if (object.visible) {
-        drawQuad(object, object.y, true, QuadPlace::backdropToKeep);
-    }
+bool keepBackdropSprite(GameObject& object) {
+    return object.visible && drawQuad(object, object.y, true, QuadPlace::backdropToKeep);
 }
 
 bool keepBackdropSpriteNow(GameObject& object) {

@@ -57,7 +57,9 @@ void drawSprite(GameObject& object);
 // scroll kind): called first, onto the window just cleared, it keeps a picture of the record alone
 // in the current transform unless one is kept already; drawBackdropSprite then draws the record
 // by copying that picture behind what is drawn meanwhile. The same pixels as drawSprite, cheaper.
-void keepBackdropSprite(GameObject& object);
+// True when it kept one: the record is then drawn on the window already, and drawBackdropSprite
+// would only copy the same pixels again.
+bool keepBackdropSprite(GameObject& object);
 void drawBackdropSprite(GameObject& object);
 // Draws the sprite as drawSprite does, visible or not, without moving it and without a record:
 // the rasteriser then has what the sprite's first frame needs (its shaders are made on first use)
