@@ -27,9 +27,9 @@
 # the ratio lines "work p99 after/before" and "frames without a sleep". The heavy scene's first
 # second is left out of the frame figures: there the rasteriser compiles its shaders for each new
 # GL state, once a program run, so a handful of slow frames would make the whole 99th percentile
-# of 600. The worst work of those
-# first frames, where a player meets hitches, is printed on lines of its own, the median of the
-# rounds: the heavy scene's first second, and play's first 2 s after Enter on Play.
+# of 600. The worst work of those first frames, where a player meets hitches, is printed on lines
+# of its own, the median of the rounds: the heavy scene's first second, and play's first 2 s
+# after Enter on Play.
 # Sound runs on OpenAL Soft's null output unless ALSOFT_DRIVERS is set, as in the tests.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)

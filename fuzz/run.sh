@@ -25,15 +25,16 @@ mkdir -p "$build/seeds/inflate" "$build/seeds/png" "$build/corpus/inflate" "$bui
     "$build/corpus/inflate_diff" "$build/artifacts"
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
     -fno-sanitize-recover=all -I"$here/src")
+# The decoder library's sources, as CMakeLists.txt lists them.
+decoders=("$here/src/media/byte_buffer.cpp" "$here/src/media/inflate.cpp"
+    "$here/src/media/inflate_tables.cpp" "$here/src/media/png.cpp" "$here/src/media/png_rows.cpp")
 for target in inflate png; do
-    "$cxx" "${flags[@]}" "$here/fuzz/${target}_fuzzer.cpp" "$here/src/media/byte_buffer.cpp" \
-        "$here/src/media/inflate.cpp" "$here/src/media/inflate_tables.cpp" \
-        "$here/src/media/png.cpp" "$here/src/media/png_rows.cpp" -o "$build/${target}_fuzzer"
+    "$cxx" "${flags[@]}" "$here/fuzz/${target}_fuzzer.cpp" "${decoders[@]}" \
+        -o "$build/${target}_fuzzer"
 done
 # The table-driven inflate against the bit-at-a-time reference kept in the tests.
-"$cxx" "${flags[@]}" -I"$here/tests/media" "$here/fuzz/inflate_diff_fuzzer.cpp" \
-    "$here/src/media/byte_buffer.cpp" "$here/src/media/inflate.cpp" \
-    "$here/src/media/inflate_tables.cpp" "$here/tests/media/reference_inflate.cpp" -o "$build/inflate_diff_fuzzer"
+"$cxx" "${flags[@]}" -I"$here/tests/media" "$here/fuzz/inflate_diff_fuzzer.cpp" "${decoders[@]}" \
+    "$here/tests/media/reference_inflate.cpp" -o "$build/inflate_diff_fuzzer"
 "$cxx" -std=c++20 -O1 "$here/fuzz/make_seeds.cpp" -lz -o "$build/make_seeds"
 "$build/make_seeds" "$build/seeds/inflate"
 cp "$suite"/*.png "$build/seeds/png/"
