@@ -66,7 +66,7 @@ KeptPicture* findPicture(const BackdropKey& key) {
     return nullptr;
 }
 
-// The window's pixels one for one (each pixel centre takes its own texel), colour only.
+// The window's pixels one for one (each pixel centre takes its own texel), at the quad's depth.
 // Only the rectangle around the quad: the rest of the picture is the clear colour the window
 // already holds, and every pixel copied is a fragment the rasteriser shades.
 void copyPictureToWindow(const KeptPicture& picture) {
@@ -104,22 +104,22 @@ void copyPictureToWindow(const KeptPicture& picture) {
     bindTexture2D(picture.texture);
     // The texel as it is: the colour is white, so modulating by it only costs the rasteriser.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    // Nothing is drawn behind a backdrop, so its depths would decide nothing: without the test
-    // the rasteriser neither reads nor writes them (about a fifth of the copy's time).
-    setDepthTest(false);
     const auto width = static_cast<GLfloat>(viewport[2]);
     const auto height = static_cast<GLfloat>(viewport[3]);
+    // The quad faces the camera, so all its pixels share its centre's depth; this projection
+    // maps z to the window depth (1 - z) / 2.
+    const double depth = toWindow(key.transform, 0, 0).depth;
+    const auto z = static_cast<GLfloat>(1 - 2 * depth);
     glBegin(GL_QUADS);
     glTexCoord2f(x0 / width, y0 / height);
-    glVertex2f(x0, y0);
+    glVertex3f(x0, y0, z);
     glTexCoord2f(x1 / width, y0 / height);
-    glVertex2f(x1, y0);
+    glVertex3f(x1, y0, z);
     glTexCoord2f(x1 / width, y1 / height);
-    glVertex2f(x1, y1);
+    glVertex3f(x1, y1, z);
     glTexCoord2f(x0 / width, y1 / height);
-    glVertex2f(x0, y1);
+    glVertex3f(x0, y1, z);
     glEnd();
-    setDepthTest(true);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

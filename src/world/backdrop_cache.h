@@ -16,7 +16,7 @@ bool backdropWorthKeeping(TextureId texture, float halfWidth, float halfHeight);
 // Called right after the quad was drawn alone onto a window just cleared: keeps the window's
 // picture for this quad in the current transform.
 void keepBackdrop(TextureId texture, float halfWidth, float halfHeight);
-// Copies the kept picture for the quad in the current transform onto the window, colour only:
-// onto the window just cleared, the pixels drawing the quad would give. The depths stay cleared,
-// which changes no test as long as nothing is drawn behind the quad. False when none is kept.
+// Copies the kept picture for the quad in the current transform onto the window, at the depth
+// the quad has there and with the depth test, so that whatever was drawn in front of it stays:
+// the same pixels and depths as drawing the quad itself. False when none is kept.
 bool drawKeptBackdrop(TextureId texture, float halfWidth, float halfHeight);

@@ -3,13 +3,16 @@
 #include "system/screen_shake.h"
 #include "system/window.h"
 
-// The static background lies behind everything, the scrolling one in front of it and behind
-// everything else: drawn in that order, each pixel is the one the depth test would have chosen,
-// and the static one (a window-sized picture) can be put on the cleared window without testing
-// depths, the cheaper copy for the rasteriser.
+// The static background lies behind everything: a picture of it alone is kept before anything is
+// drawn over the cleared window, and copied behind the scrolling background in its turn.
+// A frame that keeps the picture has drawn the background already: copying it back as well made
+// the frame wait for the rasteriser a second time, for the picture just taken.
 void drawBackgrounds(World& world) {
-    drawBackdrop(world.staticBackground);
+    const bool keptNow = keepBackdropSprite(world.staticBackground);
     drawSprite(world.scrollingBackground);
+    if (!keptNow) {
+        drawBackdropSprite(world.staticBackground);
+    }
 }
 
 void drawBackdrop(GameObject& picture) {

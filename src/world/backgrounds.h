@@ -4,7 +4,7 @@
 
 #include "world/game_state.h"
 
-// The static background, then the scrolling one (which slides down and wraps) in front of it.
+// The scrolling background (which slides down and wraps), then the static one behind it.
 void drawBackgrounds(World& world);
 
 // The menu's background, the first thing of a menu frame.

@@ -55,10 +55,10 @@ GameObject makeGameObject(const std::string& pictureFile);
 void drawSprite(GameObject& object);
 // For a visible record that lies behind everything else of the frame (a background; not of the
 // scroll kind): called first, onto the window just cleared, it keeps a picture of the record alone
-// in the current transform unless one is kept already; drawBackdropSprite, called instead when
-// none was kept now, draws the record by copying that picture onto the window just cleared. The
-// same pixels as drawSprite, cheaper. True when it kept one: the record is then drawn on the
-// window already, and drawBackdropSprite would only copy the same pixels again.
+// in the current transform unless one is kept already; drawBackdropSprite then draws the record
+// by copying that picture behind what is drawn meanwhile. The same pixels as drawSprite, cheaper.
+// True when it kept one: the record is then drawn on the window already, and drawBackdropSprite
+// would only copy the same pixels again.
 bool keepBackdropSprite(GameObject& object);
 void drawBackdropSprite(GameObject& object);
 // Draws the sprite as drawSprite does, visible or not, without moving it and without a record:

@@ -27,9 +27,7 @@ TEST_F(GameFrameTest, FrameDrawsInItsFixedOrder) {
     EXPECT_EQ(fake->drawLog.back().kind, DrawRecord::Kind::text);
     const World& world = state.world;
     ASSERT_GE(fake->drawLog.size(), 2u);
-    // The backgrounds first, the one behind first: the same pixels as the depth test would give.
-    EXPECT_EQ(fake->drawLog[0].texture, world.staticBackground.texture);
-    EXPECT_EQ(fake->drawLog[1].texture, world.scrollingBackground.texture);
+    EXPECT_EQ(fake->drawLog[0].texture, world.scrollingBackground.texture);
     // The player is the last sprite.
     TextureId lastSprite = 0;
     for (const DrawRecord& record : fake->drawLog) {
