@@ -117,7 +117,7 @@ void copyPicture(const Way& way, const Picture& picture, int width, int height,
         glBindTexture(GL_TEXTURE_2D, picture.texture);
         const auto w = static_cast<GLfloat>(width);
         const auto h = static_cast<GLfloat>(height);
-        // The background's depth in this projection: farther than anything drawn after it.
+        // Nearer than the cleared depth, as the background is: the test passes and writes.
         const GLfloat z = -0.5f;
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
