@@ -16,6 +16,7 @@
 // GL calls do nothing, as in bench_frame), then drawn through it.
 #include "heavy_scene.h"
 #include "media/sound.h"
+#include "process_cpu.h"
 #include "system/frame_pacing.h"
 #include "system/screen_shake.h"
 #include "system/settings.h"
@@ -32,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -143,8 +143,7 @@ int main(int argc, char** argv) {
     while (prepareNextForPlay(*state)) {
     }
     LayerTimes layers;
-    timespec cpuBefore{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+    const double cpuBefore = processCpuMicros();
     for (int frame = 0; frame < frames; ++frame) {
         WindowMessage message;
         while (peekWindowMessage(message)) {
@@ -161,11 +160,7 @@ int main(int argc, char** argv) {
         paceFrame(frameStart);
     }
     glFinish();
-    timespec cpuAfter{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
-    const double cpu = static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e6 +
-                       static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e3;
-    // The rasteriser's threads included: on a shared machine steadier than the wall clock.
+    const double cpu = processCpuMicros() - cpuBefore;
     std::printf("cpu time a frame, every thread: %.0f us\n", cpu / frames);
     if (byLayers) {
         printLayers(layers, frames);

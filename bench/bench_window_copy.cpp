@@ -11,6 +11,7 @@
 //        README are from.
 #define GL_GLEXT_PROTOTYPES 1
 
+#include "process_cpu.h"
 #include "system/platform.h"
 #include "system/settings.h"
 #include "system/window.h"
@@ -22,7 +23,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 // The entry point's definitions, which a benchmark program supplies itself.
@@ -36,7 +36,7 @@ enum class Route { none, quad, blit, drawPixels };
 struct Way {
     const char* name;
     Route route;
-    GLenum internalFormat; // of the picture's texture
+    GLenum internalFormat; // of the picture's texture, for a quad or a blit
     GLenum format;         // of the pixels it is made from
     GLenum type;
     bool depthTest;
@@ -62,14 +62,12 @@ struct Picture {
     GLuint framebuffer = 0;
 };
 
-double cpuMicros() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
+// The texture (and for a blit its framebuffer object) a way draws from; none for the others.
 Picture makePicture(const Way& way, int width, int height, const std::vector<GLubyte>& pixels) {
     Picture picture;
+    if (way.route != Route::quad && way.route != Route::blit) {
+        return picture;
+    }
     glGenTextures(1, &picture.texture);
     glBindTexture(GL_TEXTURE_2D, picture.texture);
     // Four bytes a pixel for every format; GL_RGB reads three of them.
@@ -99,7 +97,9 @@ void freePicture(Picture& picture) {
     if (picture.framebuffer != 0) {
         glDeleteFramebuffers(1, &picture.framebuffer);
     }
-    glDeleteTextures(1, &picture.texture);
+    if (picture.texture != 0) {
+        glDeleteTextures(1, &picture.texture);
+    }
 }
 
 // The picture onto the window, one texel a pixel, in the game's GL state but for the depth test.
@@ -194,7 +194,7 @@ double timeWay(const Way& way, int width, int height, int frames,
     for (int frame = -1; frame < frames; ++frame) {
         if (frame == 0) {
             glFinish();
-            start = cpuMicros();
+            start = processCpuMicros();
         }
         WindowMessage message;
         while (peekWindowMessage(message)) {
@@ -204,7 +204,7 @@ double timeWay(const Way& way, int width, int height, int frames,
         swapFrameBuffers();
     }
     glFinish();
-    const double micros = (cpuMicros() - start) / frames;
+    const double micros = (processCpuMicros() - start) / frames;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     copyPicture(way, picture, width, height, pixels);
     if (!windowShowsPicture(way, width, height, pixels)) {
