@@ -4,6 +4,7 @@
 #include "game/game_frame.h"
 #include "support/explosion_trigger.h"
 #include "system/key_state.h"
+#include "system/random.h"
 #include "system/screen_shake.h"
 #include "world/game_assets.h"
 
@@ -72,10 +73,10 @@ bool heaviestStageReached(const GameState& state) {
 } // namespace
 
 const PlatformBackend& virtualPlatform() {
-    static const PlatformBackend backend{openWindow,  openWindow, setSwapInterval, closeWindow,
-                                         peekMessage, postQuit,   messageBox,      clock,
-                                         sleep,       swap,       exitNow,         nullptr,
-                                         loopChanged, nullptr,    nullptr,         nullptr};
+    static const PlatformBackend backend{
+        openWindow,  openWindow, setSwapInterval, closeWindow, peekMessage, postQuit,
+        messageBox,  clock,      sleep,           swap,        exitNow,     nullptr,
+        loopChanged, nullptr,    nullptr,         nullptr,     nullptr,     nullptr};
     return backend;
 }
 
@@ -102,7 +103,7 @@ bool isHeaviestScene(const GameState& state) {
 }
 
 std::unique_ptr<GameState> playToHeaviestScene(const std::function<void()>& afterLoad) {
-    std::srand(2024);
+    seedRandom(2024);
     auto state = std::make_unique<GameState>();
     loadGameBackgrounds(state->world);
     loadGameAssets(*state);

@@ -3,8 +3,7 @@
 #include "enemies/bonuses.h"
 #include "enemies/pickups.h"
 #include "enemies/respawn.h"
-
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void meetLaterSlots(GameState& state, int slot) {
 void burstBubble(GameState& state, int slot) {
     World& world = state.world;
     GameObject& bubble = world.bubbles[slot];
-    switch (std::rand() % 5) {
+    switch (randomNumber() % 5) {
     case 0:
         becomePickup(bubble, world.oilLook, kindPulse, 3);
         bubble.width = 1.0f;
@@ -69,14 +68,14 @@ void burstBubble(GameState& state, int slot) {
     case 2:
         // Below level 2 nothing happens, and the bubble bursts again next frame.
         if (world.player.level >= 2) {
-            if (std::rand() % 9 == 0) {
+            if (randomNumber() % 9 == 0) {
                 startBloodPressure(state);
             }
             becomeHusk(bubble);
         }
         break;
     case 3:
-        if (std::rand() % 8 == 0) {
+        if (randomNumber() % 8 == 0) {
             startPerfectShooter(state);
         }
         becomeHusk(bubble);

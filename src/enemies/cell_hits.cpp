@@ -1,8 +1,7 @@
 #include "enemies/cell_hits.h"
 
 #include "enemies/hits.h"
-
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr std::int32_t halfInFlight = 100;
 
 void hurtPlayer(GameState& state, const GameObject& cell) {
     GameObject& player = state.world.player;
-    const std::int32_t damage = cell.small ? 5 + std::rand() % 3 : 10 + std::rand() % 5;
+    const std::int32_t damage = cell.small ? 5 + randomNumber() % 3 : 10 + randomNumber() % 5;
     // A hit that would take the player below -10 is ignored.
     if (player.health - damage >= -10) {
         player.health -= damage;
@@ -56,7 +55,7 @@ void killWhiteCell(GameState& state, int cell) {
     // straight.
     morphInto(whiteCell, world.deadWhiteCellLook);
     whiteCell.revived = true;
-    const int sound = std::rand() % 2 == 0 ? soundPig : soundPloop;
+    const int sound = randomNumber() % 2 == 0 ? soundPig : soundPloop;
     playSound(world.whiteCellTemplate.sounds[sound]);
     if (state.play.doubleDamageActive) {
         whiteCell.visible = false;

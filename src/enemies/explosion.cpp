@@ -15,7 +15,7 @@ void stepExplosion(GameState& state) {
         }
         explosion.phase += 1;
         explosion.visible = true;
-        // Drawing the scroll kind lowers it; each step puts it back in the middle.
+        // The scroll kind slides down each frame; each step puts it back in the middle.
         explosion.y = 0;
         return;
     }
@@ -30,4 +30,5 @@ void stepExplosion(GameState& state) {
 
 void drawExplosion(GameState& state) {
     drawSprite(state.world.explosion);
+    scrollSprite(state.world.explosion);
 }

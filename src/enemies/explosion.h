@@ -7,5 +7,6 @@
 // White-cell pass, once per active white cell: one step of the running explosion, or of the
 // shake decay when none runs. Its pace thus follows the number of active white cells.
 void stepExplosion(GameState& state);
-// Once per frame, right after the bubble pass: shows the look the last steps gave it.
+// Once per frame, right after the bubble pass: shows the look the last steps gave it, and slides
+// it down as the scroll kind does.
 void drawExplosion(GameState& state);

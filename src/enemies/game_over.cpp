@@ -13,14 +13,15 @@ constexpr std::uint32_t dyingLength = 5000;
 
 // One frame of the dying sequence: the backgrounds and the stricken virus, nothing else. No
 // window messages are handled; keys pressed meanwhile wait for the menu.
-void drawDyingFrame(GameState& state) {
-    const std::uint32_t frameStart = currentTime();
+void runDyingFrame(GameState& state) {
+    const std::uint32_t frameStart = pacingTime();
     beginFrame();
     if (state.loop.shakeActive) {
         applyScreenShake(state.loop.shakeAmplitude);
     }
     World& world = state.world;
     drawBackgrounds(world);
+    scrollSprite(world.scrollingBackground);
     morphInto(world.player, world.dyingLook);
     updateByKind(world.player);
     drawSprite(world.player);
@@ -39,7 +40,7 @@ void endGame(GameState& state) {
     const std::uint32_t dyingStart = currentTime();
     loop.shakeAmplitude = 0;
     while (loop.leaveGame == 0) {
-        drawDyingFrame(state);
+        runDyingFrame(state);
         if (millisecondsSince(dyingStart) > dyingLength) {
             loop.leaveGame = 1;
         }

@@ -1,8 +1,7 @@
 #include "enemies/respawn.h"
 
 #include "enemies/bonuses.h"
-
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
@@ -26,15 +25,15 @@ void makeBig(GameObject& cell, float speed) {
 
 // A first size, which the size chosen next always replaces.
 void drawFirstSize(GameObject& cell) {
-    const float size = static_cast<float>(1 + std::rand() % 2);
+    const float size = static_cast<float>(1 + randomNumber() % 2);
     cell.width = size;
     cell.height = size;
 }
 
 // Size and pace of a cell back at the top: small or big at random.
 void drawSmallOrBig(GameObject& cell) {
-    const int pick = std::rand();
-    std::rand(); // drawn and never used; kept so that the random sequence stays the game's own
+    const int pick = randomNumber();
+    randomNumber(); // drawn and never used; kept so that the random sequence stays the game's own
     if (pick % 2 == 0) {
         makeSmall(cell);
     } else {
@@ -60,7 +59,7 @@ void respawnRedCell(GameState& state, int cell) {
     respawnAtTop(redCell, state.world.revivedWhiteCellTexture);
     drawFirstSize(redCell);
     if (state.play.bloodPressureActive) {
-        std::rand(); // the pick that Blood Pressure overrides
+        randomNumber(); // the pick that Blood Pressure overrides
         makeBig(redCell, 0.08f);
     } else {
         drawSmallOrBig(redCell);
@@ -79,5 +78,5 @@ void respawnBubble(GameState& state, int slot) {
     bubble.type = kindFall;
     bubble.pickupKind = 0;
     bubble.visible = true;
-    bubble.speed = static_cast<float>(0.03 + static_cast<double>(std::rand() % 2) / 100);
+    bubble.speed = static_cast<float>(0.03 + static_cast<double>(randomNumber() % 2) / 100);
 }

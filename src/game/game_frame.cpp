@@ -7,6 +7,7 @@
 #include "enemies/game_over.h"
 #include "enemies/hits.h"
 #include "enemies/levels.h"
+#include "game/replays.h"
 #include "player/hud.h"
 #include "player/movement.h"
 #include "player/weapon.h"
@@ -29,6 +30,12 @@ void showModeTexts(GameState& state) {
     runBloodPressure(state);
 }
 
+// The scrolling background slides down a step each frame it is drawn.
+void showBackgrounds(GameState& state) {
+    drawBackgrounds(state.world);
+    scrollSprite(state.world.scrollingBackground);
+}
+
 void drawPlayer(GameState& state) {
     drawSprite(state.world.player);
 }
@@ -36,7 +43,7 @@ void drawPlayer(GameState& state) {
 } // namespace
 
 const std::array<FrameStep, 16> gameFrameSteps = {{
-    {"backgrounds", [](GameState& state) { drawBackgrounds(state.world); }},
+    {"backgrounds", showBackgrounds},
     {"reload", runReload},
     {"mode texts", showModeTexts},
     {"bubbles", updateBubbles},
@@ -71,11 +78,13 @@ void startNewGame(GameState& state) {
 
 void endGameIfOver(GameState& state) {
     // The widescreen build lets F2 end the game as if the virus had died.
-    if (f2EndsGame && keyState[vkF2] != 0) {
+    const bool endedByF2 = f2EndsGame && keyState[vkF2] != 0;
+    if (endedByF2) {
         state.world.player.health = 0;
     }
     if (state.world.player.health < 1) {
         endGame(state);
+        noteGameEnded(state, endedByF2 ? GameEnd::f2 : GameEnd::died);
     }
 }
 

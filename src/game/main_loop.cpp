@@ -3,6 +3,7 @@
 #include "game/game_frame.h"
 #include "game/menu_frame.h"
 #include "game/play_preparation.h"
+#include "game/replays.h"
 #include "media/sound.h"
 #include "system/frame_pacing.h"
 #include "system/key_state.h"
@@ -14,20 +15,20 @@
 #include <string>
 
 void showFrameRateMeter(LoopState& loop) {
-    const std::uint32_t passed = currentTime() - loop.countStart;
+    const std::uint32_t passed = pacingTime() - loop.countStart;
     // No millisecond passed: no rate can be told, so the meter says 0.
     const std::uint32_t rate = passed == 0 ? 0 : (loop.frameCount * 1000u) / passed;
     const std::string text = std::to_string(rate);
     showMessageBox(text.c_str(), "FPS-o-meter", BoxIcon::exclamation);
     keyState[vkF1] = 0;
     loop.frameCount = 0;
-    loop.countStart = currentTime();
+    loop.countStart = pacingTime();
 }
 
 void countFrame(LoopState& loop) {
     loop.frameCount += 1;
     if (loop.frameCount == 0) {
-        loop.countStart = currentTime();
+        loop.countStart = pacingTime();
     }
 }
 
@@ -64,7 +65,7 @@ bool runMenuIteration(GameState& state) {
             windowProc(message);
         }
     }
-    const std::uint32_t frameStart = currentTime();
+    const std::uint32_t frameStart = pacingTime();
     preparePlay(state);
     beginFrame();
     drawMenuFrame(state);
@@ -91,11 +92,13 @@ void startOrResumeGame(GameState& state) {
     if (!state.loop.gameInProgress) {
         startNewGame(state);
         state.loop.gameInProgress = true;
+        noteGameStarted(state);
     }
+    noteGameEntered(state);
     stopMenuMusic(state);
 }
 
-void runGameIteration(GameState& state) {
+bool runGameIteration(GameState& state) {
     LoopState& loop = state.loop;
     WindowMessage message;
     if (peekWindowMessage(message)) {
@@ -106,16 +109,19 @@ void runGameIteration(GameState& state) {
         } else {
             windowProc(message);
         }
-        return;
+        return true;
     }
-    const std::uint32_t frameStart = currentTime();
+    const std::uint32_t frameStart = pacingTime();
     beginFrame();
     if (loop.shakeActive) {
         applyScreenShake(loop.shakeAmplitude);
     }
     runGameFrame(state);
     if (keyState[vkEscape] != 0) {
-        exitProcess(1);
+        // The program ends here, with no shut-down step and no high score; the game is kept.
+        noteGameEnded(state, GameEnd::escape);
+        loop.escaped = true;
+        return false;
     }
     if (keyState[vkF1] != 0) {
         showFrameRateMeter(loop);
@@ -124,9 +130,11 @@ void runGameIteration(GameState& state) {
     countFrame(loop);
     paceFrame(frameStart);
     endGameIfOver(state);
+    return true;
 }
 
 void leaveGameLoop(GameState& state) {
+    noteGameLeft(state);
     stopGameMusic(state);
 }
 
@@ -151,6 +159,10 @@ int runProgram(GameState& state) {
         startMenuMusic(state);
         do {
             if (!runMenuIteration(state)) {
+                // A game left in the menu and never resumed ends with the program.
+                if (state.loop.gameInProgress) {
+                    noteGameEnded(state, GameEnd::unfinished);
+                }
                 shutDown();
                 return shutDownStatus(state.loop);
             }
@@ -158,7 +170,9 @@ int runProgram(GameState& state) {
         startOrResumeGame(state);
         announceLoop(ActiveLoop::game);
         while (state.loop.leaveGame == 0) {
-            runGameIteration(state);
+            if (!runGameIteration(state)) {
+                return escapeStatus;
+            }
         }
         leaveGameLoop(state);
     }

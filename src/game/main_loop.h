@@ -4,8 +4,12 @@
 
 #include "world/game_state.h"
 
-// Called by the entry point: runs the program and returns its exit status (the wParam of the
-// last message the pumps took).
+// The status of a program that Escape ended during play.
+constexpr int escapeStatus = 1;
+
+// Called by the entry point: runs the program and returns its exit status: the wParam of the last
+// message the pumps took after the orderly shut-down, or escapeStatus when Escape ended play
+// (state.loop.escaped; no shut-down step has run then, and the process must end at once).
 int runProgram(GameState& state);
 
 // The pieces of the loops, for tests.
@@ -15,7 +19,8 @@ bool runMenuIteration(GameState& state);
 // True when the menu hands over to a game (Enter on Play).
 bool menuStartsGame(const GameState& state);
 void startOrResumeGame(GameState& state);
-void runGameIteration(GameState& state);
+// One game-loop iteration; false when Escape has ended the program.
+bool runGameIteration(GameState& state);
 void leaveGameLoop(GameState& state);
 void shutDown();
 // The exit status of an orderly shut-down: 0 after Exit, else the code of the quit message.

@@ -3,11 +3,13 @@
 #include "frontend/help_credits.h"
 #include "frontend/main_menu.h"
 #include "frontend/settings_screen.h"
+#include "game/replays.h"
 #include "game/startup_pictures.h"
 #include "media/picture_prefetch.h"
 #include "media/sound.h"
 #include "player/weapon.h"
 #include "system/host.h"
+#include "system/random.h"
 #include "system/startup_timings.h"
 #include "system/window.h"
 #include "world/game_assets.h"
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -81,7 +82,7 @@ void startUp(GameState& state) {
     if (state.startupTimings != nullptr) {
         state.startupTimings->swapInterval = swapIntervalAccepted() ? "accepted" : "refused";
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    seedRandom(startSeed());
     initSound();
     markStep(state, StartupStep::soundInit);
     loadGameBackgrounds(state.world);
@@ -93,5 +94,6 @@ void startUp(GameState& state) {
 
     state.loop.shakeAmplitude = firingShake;
     state.loop.frameCount = 0;
-    state.loop.countStart = currentTime();
+    state.loop.countStart = pacingTime();
+    checkStateInJournal(state);
 }

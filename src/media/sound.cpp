@@ -5,6 +5,7 @@
 #include "system/settings.h"
 #include "system/startup_timings.h"
 #include "system/steady_clock.h"
+#include "system/step_output.h"
 
 #include <AL/al.h>
 
@@ -118,15 +119,21 @@ std::uint32_t clipsLoaded() {
 }
 
 void playSound(const SoundClip& clip) {
-    if (clip.source != 0) {
+    if (clip.source != 0 && stepsHeard()) {
         alSourcePlay(clip.source);
     }
 }
 
 void stopSound(const SoundClip& clip) {
     // Source 0 is no source: stopping it would leave AL_INVALID_NAME for the next load's check.
-    if (clip.source != 0) {
+    if (clip.source != 0 && stepsHeard()) {
         alSourceStop(clip.source);
+    }
+}
+
+void stopAllSounds() {
+    for (std::size_t i = 0; i < loadedSourceCount; ++i) {
+        alSourceStop(loadedSources[i].source);
     }
 }
 

@@ -29,6 +29,8 @@ SoundClip loadSound(const std::string& fileName, bool looping);
 void playSound(const SoundClip& clip);
 // Stops the clip. An empty clip does nothing and leaves no OpenAL error behind.
 void stopSound(const SoundClip& clip);
+// Stops every clip loaded: a replay watched faster than it was played is silent.
+void stopAllSounds();
 
 // True for the music files (the game's looping background tracks); every other file is an effect.
 bool isMusicFile(const std::string& fileName);

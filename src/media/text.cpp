@@ -2,8 +2,12 @@
 
 #include "media/text_render.h"
 #include "system/platform.h"
+#include "system/step_output.h"
 
 void drawText(const char* text, float x, float y, float red, float green, float blue, int size) {
+    if (!stepsShown()) {
+        return;
+    }
     renderText(text, x, y, red, green, blue, static_cast<unsigned>(size + 20));
     if (drawLogEnabled()) {
         DrawRecord record;
@@ -20,5 +24,8 @@ void drawText(const char* text, float x, float y, float red, float green, float 
 }
 
 void prepareText(const char* text, int size) {
+    if (!stepsShown()) {
+        return;
+    }
     renderText(text, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, static_cast<unsigned>(size + 20));
 }

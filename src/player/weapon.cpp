@@ -5,9 +5,9 @@
 #include "media/text.h"
 #include "system/key_state.h"
 #include "system/platform.h"
+#include "system/random.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -145,7 +145,7 @@ void runBullets(GameState& state) {
         testAgainstWhiteCells(state, b);
         testAgainstBubbles(state, b);
         // The scatter is a random walk of steps of the current spread.
-        const float step = std::rand() % 2 == 0 ? -state.play.spread : state.play.spread;
+        const float step = randomNumber() % 2 == 0 ? -state.play.spread : state.play.spread;
         bullet.x += step;
         bullet.y += bulletClimb;
     }

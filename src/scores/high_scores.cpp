@@ -2,9 +2,15 @@
 
 #include "media/text.h"
 #include "scores/high_score_table.h"
+#include "system/journal.h"
 
 void recordHighScore(HighScoreState& scores, const std::string& playerName, std::int32_t score,
                      const std::string& path, StoreFile store) {
+    // A replay played back is not a game played: it writes no score.
+    if (journalPlayingBack()) {
+        scores.reloadHighScores = true;
+        return;
+    }
     std::string contents;
     // A read that broke off part way may have missed entries; rewriting from it would lose them.
     if (readStoredFile(path, contents) != FileRead::failed) {

@@ -158,8 +158,8 @@ void exitNow(int status) {
 
 const PlatformBackend& sdlPlatform() {
     static const PlatformBackend backend{
-        openWindow,  changeWindow, setSwapInterval, closeWindow,   peekMessage, postQuit,
-        messageBox,  clock,        sleep,           swap,          exitNow,     nullptr,
-        loopChanged, nullptr,      yieldToPage,     contextCurrent};
+        openWindow,  changeWindow, setSwapInterval, closeWindow,    peekMessage, postQuit,
+        messageBox,  clock,        sleep,           swap,           exitNow,     nullptr,
+        loopChanged, nullptr,      yieldToPage,     contextCurrent, nullptr,     nullptr};
     return backend;
 }

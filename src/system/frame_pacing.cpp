@@ -3,7 +3,7 @@
 #include "system/platform.h"
 
 void paceFrame(std::uint32_t frameStart) {
-    const std::uint32_t elapsed = currentTime() - frameStart;
+    const std::uint32_t elapsed = pacingTime() - frameStart;
     if (elapsed < 16) {
         sleepFor(16 - elapsed);
     } else {

@@ -3,6 +3,8 @@
 // keys.
 #pragma once
 
+#include "system/platform.h"
+
 #include <array>
 #include <cstdint>
 
@@ -25,3 +27,7 @@ constexpr int vkF10 = 0x79;
 
 // 1 while the key is down, 0 when up. Zero at process start, never reset in bulk.
 extern std::array<std::uint8_t, 256> keyState;
+
+// Called by the pumps for every message: a close posts a quit (the window stays); key messages
+// set and clear keyState.
+void windowProc(const WindowMessage& message);

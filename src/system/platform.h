@@ -44,12 +44,15 @@ struct PlatformBackend {
     void (*exit)(int status);                     // must not return
     void (*recordDraw)(const DrawRecord& record); // null: no draw log
     void (*loopChanged)(ActiveLoop loop);
-    void (*connectDisplay)(); // null: nothing to do before openWindow
-    void (*yieldFrame)();     // null: a frame need not hand control back to its host
-    bool (*contextCurrent)(); // null: a GL context is taken to be current
+    void (*connectDisplay)();     // null: nothing to do before openWindow
+    void (*yieldFrame)();         // null: a frame need not hand control back to its host
+    bool (*contextCurrent)();     // null: a GL context is taken to be current
+    std::uint32_t (*paceClock)(); // null: clock; the clock that paces frames, never journaled
+    std::uint32_t (*seed)();      // null: the time of day in seconds
 };
 
-// Called by the entry point (SDL) or a test (fake) before anything else.
+// Called by the entry point (SDL) or a test (fake) before anything else; until then a plain
+// backend without a window answers (boxes go to stderr).
 void installPlatform(const PlatformBackend& backend);
 // The SDL backend of the build's host: the desktop's (sdl_platform.cpp) or the browser's
 // (browser_platform.cpp).
@@ -75,7 +78,15 @@ void postQuitMessage(std::uint32_t code);
 // Called on every failure the player must see: modal, OK only; returns when dismissed.
 void showMessageBox(const char* text, const char* caption, BoxIcon icon);
 // Milliseconds since some start, unsigned 32-bit, wrapping; every timer of the game compares these.
+// Every reading reaches the game's state, so a replay holds each one.
 std::uint32_t currentTime();
+// The same clock for what only paces frames or serves the frame-rate meter: it never reaches the
+// game's state, and a replay holds none of its readings.
+std::uint32_t pacingTime();
+// Called once by start-up: the random generator's seed, the time of day unless a replay says.
+std::uint32_t startSeed();
+// The time of day in seconds, the seed of a backend that has none of its own.
+std::uint32_t platformDefaultSeed();
 // Called by frame pacing and the dying sequence.
 void sleepFor(std::uint32_t milliseconds);
 // Called by frame pacing for a frame with no time left to sleep: a host whose loop must hand

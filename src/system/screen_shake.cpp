@@ -1,16 +1,15 @@
 #include "system/screen_shake.h"
 
-#include <GL/gl.h>
-
-#include <cmath>
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
+// 0 with even odds, else plus or minus the amplitude with even odds: two draws. The sign was
+// once pow(-1, 1 or 2); these are the same two numbers.
 float shakeOffset(float amplitude) {
-    const int on = std::rand() % 2;
-    const int sign = std::rand() % 2 + 1;
-    return static_cast<float>(on) * amplitude * static_cast<float>(std::pow(-1.0, sign));
+    const int on = randomNumber() % 2;
+    const int sign = randomNumber() % 2 + 1;
+    return static_cast<float>(on) * amplitude * (sign == 1 ? -1.0f : 1.0f);
 }
 
 } // namespace
@@ -23,8 +22,4 @@ void applyScreenShake(float amplitude) {
 
 std::array<float, 3> shakeOffsets(float amplitude) {
     return {-amplitude, 0.0f, amplitude};
-}
-
-void shakeBy(float dx, float dy) {
-    glTranslatef(dx, dy, 0.0f);
 }

@@ -248,8 +248,8 @@ void exitNow(int status) {
 
 const PlatformBackend& sdlPlatform() {
     static const PlatformBackend backend{
-        openWindow,  changeWindow,   setSwapInterval, closeWindow,   peekMessage, postQuit,
-        messageBox,  clock,          sleep,           swap,          exitNow,     nullptr,
-        loopChanged, connectDisplay, nullptr,         contextCurrent};
+        openWindow,  changeWindow,   setSwapInterval, closeWindow,    peekMessage, postQuit,
+        messageBox,  clock,          sleep,           swap,           exitNow,     nullptr,
+        loopChanged, connectDisplay, nullptr,         contextCurrent, nullptr,     nullptr};
     return backend;
 }

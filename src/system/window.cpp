@@ -2,7 +2,9 @@
 
 #include "system/gl_state.h"
 #include "system/key_state.h"
+#include "system/screen_shake.h"
 #include "system/settings.h"
+#include "system/step_output.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -55,10 +57,27 @@ const char* failureText(WindowResult result) {
 } // namespace
 
 void beginFrame() {
+    if (!stepsShown()) {
+        return;
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 0.1f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -10.0f);
+}
+
+void placeCamera() {
+    if (!stepsShown()) {
+        return;
+    }
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -10.0f);
+}
+
+void shakeBy(float dx, float dy) {
+    if (stepsShown()) {
+        glTranslatef(dx, dy, 0.0f);
+    }
 }
 
 void createGameWindow() {
@@ -102,20 +121,4 @@ bool swapIntervalAccepted() {
 
 void destroyGameWindow() {
     closePlatformWindow(windowFullScreen);
-}
-
-void windowProc(const WindowMessage& message) {
-    switch (message.kind) {
-    case MessageKind::close:
-        postQuitMessage(0);
-        break;
-    case MessageKind::keyDown:
-        keyState[message.wParam & 0xFFu] = 1;
-        break;
-    case MessageKind::keyUp:
-        keyState[message.wParam & 0xFFu] = 0;
-        break;
-    case MessageKind::quit:
-        break;
-    }
 }

@@ -1,4 +1,5 @@
-// The game's one window and GL context, and the window procedure that feeds keyState.
+// The game's one window and GL context, behind the drawing seam: a re-run without a window (the
+// replay verifier) links none of it.
 #pragma once
 
 #include "system/platform.h"
@@ -28,10 +29,10 @@ bool swapIntervalAccepted();
 // its depth cleared, the camera ten units back from the plane of play.
 void beginFrame();
 
+// The camera of beginFrame again, without clearing: for what a replay being watched draws over a
+// frame.
+void placeCamera();
+
 // Called once by the orderly shut-down: leaves full screen if the window is in it, releases the
 // context and the window.
 void destroyGameWindow();
-
-// Called by the pumps for every message: a close posts a quit (the window stays); key messages
-// set and clear keyState.
-void windowProc(const WindowMessage& message);

@@ -7,7 +7,7 @@
 // drawn over the cleared window, and copied behind the scrolling background in its turn.
 // A frame that keeps the picture has drawn the background already: copying it back as well made
 // the frame wait for the rasteriser a second time, for the picture just taken.
-void drawBackgrounds(World& world) {
+void drawBackgrounds(const World& world) {
     const bool keptNow = keepBackdropSprite(world.staticBackground);
     drawSprite(world.scrollingBackground);
     if (!keptNow) {
@@ -15,7 +15,7 @@ void drawBackgrounds(World& world) {
     }
 }
 
-void drawBackdrop(GameObject& picture) {
+void drawBackdrop(const GameObject& picture) {
     if (!keepBackdropSprite(picture)) {
         drawBackdropSprite(picture);
     }
@@ -23,7 +23,7 @@ void drawBackdrop(GameObject& picture) {
 
 // Made in the menu, one a frame, so that the first shakes of play find every picture they need:
 // nine window-sized pictures made in play's first frames were frames of 50 to 80 ms.
-bool keepNextShakenBackdrop(World& world, float amplitude) {
+bool keepNextShakenBackdrop(const World& world, float amplitude) {
     for (const float dy : shakeOffsets(amplitude)) {
         for (const float dx : shakeOffsets(amplitude)) {
             // The transform of a shaken game frame, over the window just cleared.

@@ -1,52 +1,10 @@
 #include "world/game_object.h"
 
-#include "system/platform.h"
-#include "world/quad_drawing.h"
-
-#include <GL/gl.h>
-
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
-// The scrolling background's height: the second copy sits this far above the first.
-constexpr float scrollHeight = 10.4f;
-constexpr float scrollStep = 0.05f;
 constexpr float wallX = 4.0f;
-
-// One textured quad centred on (x, y, z); texture row 0 (the picture's top) at the top edge.
-// True when a backdrop's picture was kept. Unlogged: a draw that is not one of the frame's.
-enum class Logging { logged, unlogged };
-bool drawQuad(const GameObject& object, float y, bool rotated,
-              QuadPlace place = QuadPlace::anywhere, Logging logging = Logging::logged) {
-    const float halfWidth = object.width / 2;
-    const float halfHeight = object.height / 2;
-    glPushMatrix();
-    glTranslatef(object.x, y, object.z);
-    if (rotated) {
-        glRotatef(object.angle, 0, 0, 1);
-    }
-    const bool kept = drawTexturedQuad(object.texture, halfWidth, halfHeight,
-                                       !rotated || object.angle == 0, place);
-    glPopMatrix();
-    // Keeping a backdrop's picture is a draw of the frame only when it draws the backdrop onto the
-    // frame: a frame that keeps it draws it no other way (not so a picture made for later frames).
-    const bool drawn = place == QuadPlace::anywhere || place == QuadPlace::backdrop ||
-                       (place == QuadPlace::backdropToKeep && kept);
-    if (drawLogEnabled() && drawn && logging == Logging::logged) {
-        DrawRecord record;
-        record.kind = DrawRecord::Kind::sprite;
-        record.texture = object.texture;
-        record.x = object.x;
-        record.y = y;
-        record.z = object.z;
-        record.width = object.width;
-        record.height = object.height;
-        record.angle = rotated ? object.angle : 0.0f;
-        recordDraw(record);
-    }
-    return kept;
-}
 
 bool isEven(std::int32_t value) {
     return value % 2 == 0;
@@ -172,39 +130,13 @@ GameObject makeGameObject(const std::string& pictureFile) {
     return object;
 }
 
-void drawSprite(GameObject& object) {
-    if (!object.visible) {
-        return;
-    }
-    drawQuad(object, object.y, true);
-    if (object.type != kindScroll) {
+void scrollSprite(GameObject& object) {
+    if (!object.visible || object.type != kindScroll) {
         return;
     }
     object.y -= scrollStep;
-    if (object.y > 0) {
-        return;
-    }
-    drawQuad(object, object.y + scrollHeight, false);
     if (object.y < -scrollHeight) {
         object.y = 0;
-    }
-}
-
-void prepareSprite(const GameObject& object) {
-    drawQuad(object, object.y, true, QuadPlace::anywhere, Logging::unlogged);
-}
-
-bool keepBackdropSprite(GameObject& object) {
-    return object.visible && drawQuad(object, object.y, true, QuadPlace::backdropToKeep);
-}
-
-bool keepBackdropSpriteNow(GameObject& object) {
-    return object.visible && drawQuad(object, object.y, true, QuadPlace::backdropToKeepNow);
-}
-
-void drawBackdropSprite(GameObject& object) {
-    if (object.visible) {
-        drawQuad(object, object.y, true, QuadPlace::backdrop);
     }
 }
 
@@ -228,7 +160,8 @@ void updateByKind(GameObject& object) {
     case kindFall:
         object.y -= object.speed;
         break;
-    default: // scroll moves while drawn; still, player and menu pictures are moved by their owners
+    default: // scroll has a step of its own; still, player and menu pictures are moved by their
+             // owners
         break;
     }
 }
@@ -238,7 +171,7 @@ void respawnAtTop(GameObject& object, TextureId revivedLook) {
     if (object.type == kindPulse) {
         object.x = 0.0f;
     } else {
-        object.x = static_cast<float>(std::rand() % 7) - 3.25f;
+        object.x = static_cast<float>(randomNumber() % 7) - 3.25f;
     }
     if (object.revived && object.type == kindSway) {
         object.texture = revivedLook;

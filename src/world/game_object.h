@@ -51,23 +51,33 @@ struct GameObject {
 // 2 x 2, health 100.
 GameObject makeGameObject(const std::string& pictureFile);
 
-// Draws a visible record; the scroll kind also slides down and wraps, drawing a second copy.
-void drawSprite(GameObject& object);
+// The drawing of records (world/sprite_drawing.cpp): what the window shows, behind the drawing
+// seam, so a re-run without a window leaves it out. None of it changes a record.
+// Draws a visible record; the scroll kind also draws the copy that fills the gap above it once
+// scrollSprite has moved it this frame.
+void drawSprite(const GameObject& object);
 // For a visible record that lies behind everything else of the frame (a background; not of the
 // scroll kind): called first, onto the window just cleared, it keeps a picture of the record alone
 // in the current transform unless one is kept already; drawBackdropSprite then draws the record
 // by copying that picture behind what is drawn meanwhile. The same pixels as drawSprite, cheaper.
 // True when it kept one: the record is then drawn on the window already, and drawBackdropSprite
 // would only copy the same pixels again.
-bool keepBackdropSprite(GameObject& object);
-void drawBackdropSprite(GameObject& object);
-// Draws the sprite as drawSprite does, visible or not, without moving it and without a record:
-// the rasteriser then has what the sprite's first frame needs (its shaders are made on first use)
-// before that frame. Drawn onto the window that the next frame clears.
+bool keepBackdropSprite(const GameObject& object);
+void drawBackdropSprite(const GameObject& object);
+// Draws the sprite as drawSprite does, visible or not, without a record: the rasteriser then has
+// what the sprite's first frame needs (its shaders are made on first use) before that frame.
+// Drawn onto the window that the next frame clears.
 void prepareSprite(const GameObject& object);
 // Keeps the picture at once, whatever transforms were seen, unless it is kept already; true when
 // it made one. For the pictures a frame will need, made before that frame.
-bool keepBackdropSpriteNow(GameObject& object);
+bool keepBackdropSpriteNow(const GameObject& object);
+
+// The scroll kind (the scrolling background, the explosion) slides down this far each frame it is
+// shown, and wraps after one picture height, where the second copy takes over.
+constexpr float scrollStep = 0.05f;
+constexpr float scrollHeight = 10.4f;
+// Called right after a visible record of the scroll kind is drawn: its step for this frame.
+void scrollSprite(GameObject& object);
 // The per-frame movement step of the record's kind.
 void updateByKind(GameObject& object);
 // Moves the record above the top edge into one of the seven columns (type 3: the middle).

@@ -21,13 +21,21 @@ struct LoopState {
     float shakeAmplitude = 0;
     std::uint32_t frameCount = 0; // the frame-rate meter, shared by both loops
     std::uint32_t countStart = 0;
-    WindowMessage lastMessage; // its wParam becomes the exit status
+    WindowMessage lastMessage;    // its wParam becomes the exit status
+    bool escaped = false;         // Escape in play has ended the program
     bool firstFrameShown = false; // the menu's first frame, which ends the start-up, is shown
     // The window (windowGeneration) play is all prepared for (0: none), the one being prepared
     // and the next step of that (game/play_preparation.h).
     std::uint32_t playPreparedFor = 0;
     std::uint32_t playPreparingFor = 0;
     std::uint32_t playPreparationStep = 0;
+    // The run's games as its replays count them: the game in progress (from 1), the journal's
+    // frame and clock when it began, its frames so far and the frame the game loop last took over.
+    std::uint32_t gameNumber = 0;
+    std::uint32_t gameStartFrame = 0;
+    std::uint32_t gameStartTime = 0;
+    std::uint32_t gameFrames = 0;
+    std::uint32_t gameEnteredFrame = 0;
 };
 
 // Every record and pool of play, built once at start-up.

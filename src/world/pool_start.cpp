@@ -1,17 +1,16 @@
 #include "world/pool_start.h"
-
-#include <cstdlib>
+#include "system/random.h"
 
 namespace {
 
 // One of the seven columns: -3.25, -2.25, ... 2.75.
 float randomColumn() {
-    return static_cast<float>(std::rand() % 7) - 3.25f;
+    return static_cast<float>(randomNumber() % 7) - 3.25f;
 }
 
 // 0.04, 0.05 or 0.06.
 float randomCellSpeed() {
-    return static_cast<float>(static_cast<double>(std::rand() % 3) / 100 + 0.04);
+    return static_cast<float>(static_cast<double>(randomNumber() % 3) / 100 + 0.04);
 }
 
 void placeBubbles(std::array<GameObject, 5>& bubbles) {
@@ -36,7 +35,7 @@ void placeCells(std::array<GameObject, 10>& cells) {
 void placeHalves(std::array<GameObject, 10>& halves) {
     for (GameObject& half : halves) {
         half.speed = randomCellSpeed();
-        half.angle = static_cast<float>(std::rand() % 360);
+        half.angle = static_cast<float>(randomNumber() % 360);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "media/sound.h"
 #include "support/fixture_files.h"
 #include "system/key_state.h"
+#include "system/random.h"
 #include "system/settings.h"
 #include "world/game_assets.h"
 
@@ -64,7 +65,7 @@ std::unique_ptr<GameState> buildLoadedGame() {
     ensureGlContext();
     initSound();
     auto state = std::make_unique<GameState>();
-    std::srand(7);
+    seedRandom(7);
     loadGameBackgrounds(state->world);
     loadGameAssets(*state);
     return state;
@@ -153,7 +154,7 @@ void EnemiesTest::SetUp() {
     f2EndsGame = false;
     state = loaded;
     rewindAllSounds();
-    std::srand(1);
+    seedRandom(1);
 }
 
 void EnemiesTest::putOnPlayer(GameObject& object) const {

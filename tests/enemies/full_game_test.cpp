@@ -1,6 +1,7 @@
 #include "enemies_fixture.h"
 #include "game/main_loop.h"
 #include "system/key_state.h"
+#include "system/random.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -110,7 +111,7 @@ TEST_F(FullGameTest, SeededGameFromPlayToTheHighScoreScreen) {
     state.loop.shakeAmplitude = 0.03f;
     fake->drawLogOn = false;
     fake->swapLimit = 400'000;
-    std::srand(2024);
+    seedRandom(2024);
 
     Robot robot(state);
     std::vector<LevelChange> changes;

@@ -4,6 +4,7 @@
 #include "enemies_fixture.h"
 #include "game/game_frame.h"
 #include "system/key_state.h"
+#include "system/random.h"
 #include "system/settings.h"
 
 #include <cstdlib>
@@ -41,8 +42,8 @@ class GameOverTest : public EnemiesTest {
     // A seed under which the next rand() mod `modulus` is `value`.
     static unsigned seedFor(int modulus, int value) {
         for (unsigned seed = 1;; ++seed) {
-            std::srand(seed);
-            if (std::rand() % modulus == value) {
+            seedRandom(seed);
+            if (randomNumber() % modulus == value) {
                 return seed;
             }
         }
@@ -71,7 +72,7 @@ TEST_F(GameOverTest, SmallRedCellHittingForSevenAtSixEndsTheGameAtMinusOne) {
     cell.health = 100;
     putOnPlayer(cell);
     state.world.player.health = 6;
-    std::srand(seedFor(3, 2));
+    seedRandom(seedFor(3, 2));
     updateRedCells(state);
     EXPECT_EQ(state.world.player.health, -1);
     endGameIfOver(state);
@@ -101,7 +102,7 @@ TEST_F(GameOverTest, CigaretteOfTheSameFrameCountsBeforeTheTest) {
         putOnPlayer(cell);
         state.world.player.health = c.health;
         updateBubbles(state);
-        std::srand(seedFor(5, 0)); // a big cell's 10
+        seedRandom(seedFor(5, 0)); // a big cell's 10
         updateRedCells(state);
         EXPECT_EQ(state.world.player.health, c.after) << "from " << c.health;
         endGameIfOver(state);

@@ -5,6 +5,7 @@
 #include "enemies/hits.h"
 #include "enemies/pickups.h"
 #include "enemies_fixture.h"
+#include "system/random.h"
 
 #include <cstdlib>
 #include <set>
@@ -199,10 +200,10 @@ TEST_F(HitsTest, DeathSoundIsPigOrPloopAtRandom) {
     std::set<int> sounds;
     for (unsigned seed = 1; seed < 40 && sounds.size() < 2; ++seed) {
         SetUp();
-        std::srand(seed);
-        const int pick = std::rand() % 2;
+        seedRandom(seed);
+        const int pick = randomNumber() % 2;
         state.world.whiteCells[0].health = -1;
-        std::srand(seed);
+        seedRandom(seed);
         killWhiteCell(state, 0);
         const SoundClip& pig = state.world.whiteCellTemplate.sounds[0];
         const SoundClip& ploop = state.world.whiteCellTemplate.sounds[1];
@@ -290,7 +291,7 @@ TEST_F(HitsTest, RedCellContactDamageFollowsTheCellSize) {
         std::set<std::int32_t> damages;
         for (unsigned seed = 1; seed <= 60; ++seed) {
             SetUp();
-            std::srand(seed);
+            seedRandom(seed);
             GameObject& cell = state.world.redCells[0];
             cell.small = c.small;
             cell.health = 100;

@@ -3,6 +3,7 @@
 #include "enemies/hits.h"
 #include "enemies/respawn.h"
 #include "enemies_fixture.h"
+#include "system/random.h"
 
 #include <cstdlib>
 #include <set>
@@ -14,8 +15,8 @@ class PoolsTest : public EnemiesTest {
     // A seed whose first rand() mod 5 is the wanted burst outcome.
     static unsigned seedForOutcome(int outcome) {
         for (unsigned seed = 1;; ++seed) {
-            std::srand(seed);
-            if (std::rand() % 5 == outcome) {
+            seedRandom(seed);
+            if (randomNumber() % 5 == outcome) {
                 return seed;
             }
         }
@@ -24,9 +25,9 @@ class PoolsTest : public EnemiesTest {
     // A seed for a burst with outcome k whose second draw, mod `modulus`, is or is not 0.
     static unsigned seedForModeStart(int outcome, int modulus, bool starts) {
         for (unsigned seed = 1;; ++seed) {
-            std::srand(seed);
-            const int k = std::rand() % 5;
-            const bool zero = std::rand() % modulus == 0;
+            seedRandom(seed);
+            const int k = randomNumber() % 5;
+            const bool zero = randomNumber() % modulus == 0;
             if (k == outcome && zero == starts) {
                 return seed;
             }
@@ -69,7 +70,7 @@ TEST_F(PoolsTest, BubbleShotToExactlyZeroBurstsOnTheNextFrame) {
         bulletHitsBubble(state, 0);
         bulletHitsBubble(state, 0);
         ASSERT_EQ(bubble.health, 0);
-        std::srand(seedForOutcome(outcome));
+        seedRandom(seedForOutcome(outcome));
         updateBubbles(state);
         EXPECT_TRUE(wasPlayed(state.world.bubbleTemplate.sounds[0])) << "outcome " << outcome;
         EXPECT_EQ(bubble.health, -100) << "outcome " << outcome;
@@ -118,7 +119,7 @@ TEST_F(PoolsTest, BurstTableGivesEachOutcome) {
         bubble.x = 1.75f;
         bubble.y = 2.5f;
         bubble.speed = 0.04f;
-        std::srand(seedForOutcome(c.outcome));
+        seedRandom(seedForOutcome(c.outcome));
         burstBubble(state, 1);
         EXPECT_EQ(bubble.texture, c.texture) << "outcome " << c.outcome;
         EXPECT_EQ(bubble.type, c.type) << "outcome " << c.outcome;
@@ -143,7 +144,7 @@ TEST_F(PoolsTest, OutcomeTwoWaitsForLevelTwo) {
         state.world.player.level = level;
         GameObject& bubble = state.world.bubbles[0];
         bubble.health = 0;
-        std::srand(seedForOutcome(2));
+        seedRandom(seedForOutcome(2));
         burstBubble(state, 0);
         EXPECT_EQ(bubble.health, 0) << "level " << level;
         EXPECT_TRUE(bubble.visible);
@@ -168,7 +169,7 @@ TEST_F(PoolsTest, ModesStartFromOneBurstInNineOrEight) {
         SetUp();
         state.world.player.level = 3;
         state.world.bubbles[0].health = 0;
-        std::srand(seedForModeStart(c.outcome, c.modulus, c.starts));
+        seedRandom(seedForModeStart(c.outcome, c.modulus, c.starts));
         burstBubble(state, 0);
         EXPECT_EQ(state.play.*c.flag, c.starts) << "outcome " << c.outcome;
         EXPECT_EQ(wasPlayed(state.world.bonusSounds.sounds[c.sound]), c.starts);
@@ -189,7 +190,7 @@ TEST_F(PoolsTest, CigaretteShotSixTimesBurnsDown) {
         bubble.health = 0;
         bubble.y = 3.0f;
         putAway(bubble);
-        std::srand(seedForOutcome(1));
+        seedRandom(seedForOutcome(1));
         burstBubble(state, 0);
         ASSERT_EQ(bubble.pickupKind, 2);
         for (int hit = 0; hit < c.hits; ++hit) {
@@ -288,11 +289,11 @@ TEST_F(PoolsTest, ThirdDrawOfARespawnDecidesSmallOrBig) {
     // The column, the first size, then the pick: an even pick makes a small cell.
     std::set<bool> sizes;
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::srand(seed);
-        std::rand();
-        std::rand();
-        const bool small = std::rand() % 2 == 0;
-        std::srand(seed);
+        seedRandom(seed);
+        randomNumber();
+        randomNumber();
+        const bool small = randomNumber() % 2 == 0;
+        seedRandom(seed);
         respawnWhiteCell(state, 0);
         EXPECT_EQ(state.world.whiteCells[0].small, small) << "seed " << seed;
         sizes.insert(small);

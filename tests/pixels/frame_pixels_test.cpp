@@ -12,6 +12,7 @@
 #include "support/explosion_trigger.h"
 #include "support/fake_platform.h"
 #include "system/key_state.h"
+#include "system/random.h"
 #include "system/settings.h"
 #include "world/pool_start.h"
 
@@ -78,7 +79,7 @@ std::map<std::string, Frame> drawFrames() {
         // drawn again, in the load's order, from a fixed seed.
         {1,
          [](FakePlatform&, GameState& state) {
-             std::srand(1234);
+             seedRandom(1234);
              for (StartPool pool : {StartPool::bubbles, StartPool::whiteCells, StartPool::halves,
                                     StartPool::redCells}) {
                  placePoolsAtLoad(state.world, pool);
@@ -137,11 +138,12 @@ std::map<std::string, Frame> drawFrames() {
     };
     int status = -1;
     try {
-        runProgram(game);
+        status = runProgram(game);
     } catch (const ProcessExit& exit) {
         status = exit.status;
     }
     EXPECT_EQ(status, 1) << "the script did not end in play with Escape";
+    EXPECT_TRUE(game.loop.escaped);
     return frames;
 }
 

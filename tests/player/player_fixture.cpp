@@ -3,6 +3,7 @@
 #include "media/sound.h"
 #include "support/fixture_files.h"
 #include "system/key_state.h"
+#include "system/random.h"
 
 #include <AL/al.h>
 
@@ -174,7 +175,7 @@ void PlayerTest::SetUp() {
           &world.bonusSounds.sounds[0], &world.bonusSounds.sounds[2]}) {
         rewindSound(*clip);
     }
-    std::srand(1);
+    seedRandom(1);
 }
 
 void PlayerTest::hold(int virtualKey) {

@@ -10,6 +10,7 @@
 #include "soak/soak_keys.h"
 #include "support/fake_platform.h"
 #include "system/key_state.h"
+#include "system/random.h"
 #include "system/settings.h"
 #include "world/pool_start.h"
 
@@ -98,7 +99,7 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
             // Start-up is over. It seeded rand from the clock and drew the pools' start values
             // from it; for a repeatable run they are drawn again, in the load's order, from the
             // seed. Nothing has moved yet.
-            std::srand(seed);
+            seedRandom(seed);
             for (StartPool pool : {StartPool::bubbles, StartPool::whiteCells, StartPool::halves,
                                    StartPool::redCells}) {
                 placePoolsAtLoad(state->world, pool);

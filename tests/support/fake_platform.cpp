@@ -165,10 +165,10 @@ bool contextCurrent() {
     return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
-const PlatformBackend fakeBackend{openWindow,  changeWindow,   setSwapInterval, closeWindow,
-                                  peekMessage, postQuit,       messageBox,      clock,
-                                  sleep,       swap,           exitNow,         recordDrawCall,
-                                  loopChanged, connectDisplay, nullptr,         contextCurrent};
+const PlatformBackend fakeBackend{
+    openWindow,  changeWindow,   setSwapInterval, closeWindow,    peekMessage, postQuit,
+    messageBox,  clock,          sleep,           swap,           exitNow,     recordDrawCall,
+    loopChanged, connectDisplay, nullptr,         contextCurrent, nullptr,     nullptr};
 
 } // namespace
 

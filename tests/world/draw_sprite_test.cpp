@@ -34,12 +34,18 @@ GameObject spriteRecord(std::int32_t type) {
     return object;
 }
 
+// A frame of a scroll record: drawn, then its scroll step, as the frames call them.
+void showScrolling(GameObject& object) {
+    drawSprite(object);
+    scrollSprite(object);
+}
+
 TEST_F(DrawSpriteTest, InvisibleRecordDrawsNothingAndDoesNotScroll) {
     for (std::int32_t type : {kindSway, kindScroll}) {
         SCOPED_TRACE(type);
         GameObject object = spriteRecord(type);
         object.visible = false;
-        drawSprite(object);
+        showScrolling(object);
         EXPECT_TRUE(fake->drawLog.empty());
         EXPECT_EQ(object.y, 0.0f);
     }
@@ -64,7 +70,7 @@ TEST_F(DrawSpriteTest, VisibleRecordDrawsOneQuadWhereItIs) {
 
 TEST_F(DrawSpriteTest, ScrollRecordSlidesAndDrawsASecondCopyAbove) {
     GameObject object = spriteRecord(kindScroll);
-    drawSprite(object);
+    showScrolling(object);
     EXPECT_FLOAT_EQ(object.y, -0.05f);
     ASSERT_EQ(fake->drawLog.size(), 2u);
     EXPECT_EQ(fake->drawLog[0].y, 0.0f) << "the first copy is drawn before the slide";
@@ -79,7 +85,7 @@ TEST_F(DrawSpriteTest, ScrollRecordSlidesAndDrawsASecondCopyAbove) {
 TEST_F(DrawSpriteTest, ScrollRecordAboveZeroDrawsOnlyItself) {
     GameObject object = spriteRecord(kindScroll);
     object.y = 0.5f;
-    drawSprite(object);
+    showScrolling(object);
     EXPECT_FLOAT_EQ(object.y, 0.45f);
     EXPECT_EQ(fake->drawLog.size(), 1u);
 }
@@ -87,19 +93,19 @@ TEST_F(DrawSpriteTest, ScrollRecordAboveZeroDrawsOnlyItself) {
 TEST_F(DrawSpriteTest, ScrollRecordWrapsOnItsTwoHundredEighthFrame) {
     GameObject object = spriteRecord(kindScroll);
     for (int frame = 1; frame <= 207; ++frame) {
-        drawSprite(object);
+        showScrolling(object);
         ASSERT_LT(object.y, 0.0f) << "frame " << frame;
     }
     EXPECT_LT(object.y, -10.3f);
     fake->drawLog.clear();
-    drawSprite(object);
+    showScrolling(object);
     EXPECT_EQ(object.y, 0.0f);
     ASSERT_EQ(fake->drawLog.size(), 2u) << "both copies are drawn before the wrap";
     EXPECT_NEAR(fake->drawLog[1].y, 0.0f, 1e-4);
 
     // An invisible frame does not count.
     object.visible = false;
-    drawSprite(object);
+    showScrolling(object);
     EXPECT_EQ(object.y, 0.0f);
 }
 

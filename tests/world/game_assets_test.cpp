@@ -1,6 +1,7 @@
 #include "media/sound.h"
 #include "support/fake_platform.h"
 #include "support/fixture_files.h"
+#include "system/random.h"
 #include "system/settings.h"
 #include "world/game_assets.h"
 
@@ -133,7 +134,7 @@ class GameAssetsTest : public ::testing::Test {
         play.beatmachineEarned = true;
         play.hardRockinPlayed = true;
         staticRecord[0].visible = true;
-        std::srand(2024);
+        seedRandom(2024);
         WorkingDirectory inFixtures(fixtures);
         loadGameBackgrounds(state->world);
         loadGameAssets(*state);

@@ -1,3 +1,4 @@
+#include "system/random.h"
 #include "world/game_object.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@ constexpr TextureId revivedLook = 77;
 constexpr TextureId deadLook = 12;
 
 TEST(RespawnAtTop, PutsTheRecordInOneOfSevenColumnsAboveTheTop) {
-    std::srand(4321);
+    seedRandom(4321);
     std::vector<int> draws;
     for (int i = 0; i < 300; ++i) {
-        draws.push_back(std::rand() % 7);
+        draws.push_back(randomNumber() % 7);
     }
-    std::srand(4321);
+    seedRandom(4321);
     std::set<float> columns;
     for (int draw : draws) {
         GameObject object;
@@ -34,9 +35,9 @@ TEST(RespawnAtTop, PutsTheRecordInOneOfSevenColumnsAboveTheTop) {
 }
 
 TEST(RespawnAtTop, PulseKindAlwaysReturnsToTheMiddleWithoutDrawing) {
-    std::srand(99);
-    const int firstDraw = std::rand();
-    std::srand(99);
+    seedRandom(99);
+    const int firstDraw = randomNumber();
+    seedRandom(99);
     for (int i = 0; i < 20; ++i) {
         GameObject object;
         object.type = kindPulse;
@@ -45,7 +46,7 @@ TEST(RespawnAtTop, PulseKindAlwaysReturnsToTheMiddleWithoutDrawing) {
         EXPECT_EQ(object.x, 0.0f);
         EXPECT_EQ(object.y, 5.0f);
     }
-    EXPECT_EQ(std::rand(), firstDraw);
+    EXPECT_EQ(randomNumber(), firstDraw);
 }
 
 struct RevivedCase {
