@@ -557,6 +557,15 @@ const Replay* playbackReplay() {
     return journal.mode == JournalMode::playback ? journal.replay : nullptr;
 }
 
+bool watchWindowSize(int& width, int& height) {
+    if (!journalWatching()) {
+        return false;
+    }
+    width = journal.watch.windowWidth;
+    height = journal.watch.windowHeight;
+    return true;
+}
+
 bool journalWatching() {
     return journal.mode == JournalMode::playback && journal.watching;
 }

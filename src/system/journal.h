@@ -62,6 +62,8 @@ bool journalPlayingBack();
 bool journalWatching();
 // The replay being played back (null when none).
 const Replay* playbackReplay();
+// The size of the window a replay is watched in: false when none is being watched.
+bool watchWindowSize(int& width, int& height);
 // Called when the re-run reaches the kept game's end: the journal must have been used up exactly,
 // else the re-run went another way. From then on (and after a desync) the playback winds the
 // program down: the queue holds quits, the clock races on.

@@ -1,6 +1,7 @@
 #include "system/window.h"
 
 #include "system/gl_state.h"
+#include "system/journal.h"
 #include "system/key_state.h"
 #include "system/screen_shake.h"
 #include "system/settings.h"
@@ -81,8 +82,15 @@ void shakeBy(float dx, float dy) {
 }
 
 void createGameWindow() {
-    const WindowResult result = openPlatformWindow(
-        gameSettings.screenWidth, gameSettings.screenHeight, gameSettings.fullScreen);
+    int width = gameSettings.screenWidth;
+    int height = gameSettings.screenHeight;
+    bool fullScreen = gameSettings.fullScreen;
+    // A replay is watched in a normal window of the watching program's size, whatever the
+    // recorded run's settings.
+    if (watchWindowSize(width, height)) {
+        fullScreen = false;
+    }
+    const WindowResult result = openPlatformWindow(width, height, fullScreen);
     if (result != WindowResult::ok) {
         // Drawing without a window or context cannot work, so every failure here ends the program.
         const BoxIcon icon =
@@ -90,16 +98,23 @@ void createGameWindow() {
         showMessageBox(failureText(result), "ERROR", icon);
         exitProcess(1);
     }
-    windowFullScreen = gameSettings.fullScreen;
+    windowFullScreen = fullScreen;
     // The frame is paced by the 16 ms sleep alone: a swap that also waited for the vertical blank
     // would make frames judder between one and two refreshes.
     swapIntervalTaken = setPlatformSwapInterval(0);
-    setInitialGlState(gameSettings.screenWidth, gameSettings.screenHeight);
+    setInitialGlState(width, height);
     generation += 1;
 }
 
 bool changeGameWindow(bool fullScreen, int width, int height) {
-    if (changePlatformWindow(width, height, fullScreen) != WindowResult::ok) {
+    const WindowResult result = changePlatformWindow(width, height, fullScreen);
+    // Watched, Apply's change is the recorded run's answer alone: this window stays as it is.
+    int watchWidth = 0;
+    int watchHeight = 0;
+    if (watchWindowSize(watchWidth, watchHeight)) {
+        return result == WindowResult::ok;
+    }
+    if (result != WindowResult::ok) {
         const std::string text =
             "The display cannot show " + std::to_string(width) + "x" + std::to_string(height) + ".";
         showMessageBox(text.c_str(), "ERROR", BoxIcon::stop);

@@ -9,6 +9,7 @@
 #include "soak/soak_checks.h"
 #include "soak/soak_keys.h"
 #include "support/fake_platform.h"
+#include "support/scratch_run_directory.h"
 #include "system/key_state.h"
 #include "system/random.h"
 #include "system/settings.h"
@@ -40,26 +41,6 @@ std::uint32_t settingOr(const char* name, std::uint32_t fallback) {
 
 // The run directory seen through links, so that the high-score file the games write lands in a
 // scratch directory and not in the build's run directory.
-struct ScratchRunDirectory {
-    fs::path previous = fs::current_path();
-    fs::path path;
-    ScratchRunDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "hemorune-soak-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        for (const fs::directory_entry& entry : fs::directory_iterator(HEMORUNE_RUN_DIR)) {
-            if (entry.path().filename() != "hiscore.txt") {
-                fs::create_symlink(entry.path(), path / entry.path().filename());
-            }
-        }
-        fs::current_path(path);
-    }
-    ~ScratchRunDirectory() {
-        std::error_code ignored;
-        fs::current_path(previous, ignored);
-        fs::remove_all(path, ignored);
-    }
-};
-
 std::string minutesAndSeconds(std::uint64_t milliseconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%llu:%02llu",
@@ -74,7 +55,7 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
         std::uint64_t{settingOr("HEMORUNE_SOAK_VIRTUAL_MINUTES", 60)} * 60'000;
     const auto wallLimit = std::chrono::minutes(settingOr("HEMORUNE_SOAK_WALL_MINUTES", 8));
 
-    ScratchRunDirectory runDirectory;
+    ScratchRunDirectory runDirectory(HEMORUNE_RUN_DIR);
     keyState.fill(0);
     gameSettings = GameSettings{50, 50, true, 600, 800};
     FakePlatform& fake = installFakePlatform();

@@ -165,10 +165,14 @@ bool contextCurrent() {
     return eglGetCurrentContext() != EGL_NO_CONTEXT;
 }
 
+std::uint32_t seed() {
+    return fake.seed;
+}
+
 const PlatformBackend fakeBackend{
     openWindow,  changeWindow,   setSwapInterval, closeWindow,    peekMessage, postQuit,
     messageBox,  clock,          sleep,           swap,           exitNow,     recordDrawCall,
-    loopChanged, connectDisplay, nullptr,         contextCurrent, nullptr,     nullptr};
+    loopChanged, connectDisplay, nullptr,         contextCurrent, nullptr,     seed};
 
 } // namespace
 
@@ -180,6 +184,10 @@ FakePlatform& installFakePlatform() {
 
 FakePlatform& fakePlatform() {
     return fake;
+}
+
+const PlatformBackend& fakePlatformBackend() {
+    return fakeBackend;
 }
 
 void ensureGlContext() {

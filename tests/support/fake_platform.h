@@ -70,11 +70,15 @@ struct FakePlatform {
     bool exitEndsProcess = false;
     // A safety net for runaway loops in tests: the fake exits with status 99 after this many swaps.
     std::uint64_t swapLimit = 2'000'000;
+    // What start-up seeds the game's random generator with.
+    std::uint32_t seed = 1;
 };
 
 // Resets the fake and installs it as the platform; returns it.
 FakePlatform& installFakePlatform();
 FakePlatform& fakePlatform();
+// The fake's backend itself, for a journal to wrap (installFakePlatform installs it).
+const PlatformBackend& fakePlatformBackend();
 
 // Makes a current offscreen GL context (800 x 600) without any window, for tests of drawing code.
 void ensureGlContext();
