@@ -11,9 +11,10 @@
 #include "support/fake_platform.h"
 #include "support/scratch_run_directory.h"
 #include "system/key_state.h"
-#include "system/random.h"
 #include "system/settings.h"
-#include "world/pool_start.h"
+#include "system/journal.h"
+#include "system/replay_file.h"
+#include "system/replay_store.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,10 +61,20 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
     keyState.fill(0);
     gameSettings = GameSettings{50, 50, true, 600, 800};
     FakePlatform& fake = installFakePlatform();
+    fake.seed = seed;
     fake.swapLimit = UINT64_MAX;
     // Every frame is drawn in full; a surface this small keeps llvmpipe's share of it tiny.
     fake.surfaceWidth = 64;
     fake.surfaceHeight = 48;
+    // The whole hour is journaled as the programs do: each game's end keeps its replay, and the
+    // last one, which holds the whole run, must play back exactly without a window.
+    ReplayStart start;
+    start.fullScreen = true;
+    start.width = 800;
+    start.height = 600;
+    start.musicVolume = 50;
+    start.effectsVolume = 50;
+    startRecording(fakePlatformBackend(), ReplayProgram::hemorune, start);
     auto state = std::make_unique<GameState>();
 
     SoakPlayer player = makeSoakPlayer(seed);
@@ -77,14 +89,7 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
 
     fake.onSwap = [&](FakePlatform& platform) {
         if (!watch.started) {
-            // Start-up is over. It seeded rand from the clock and drew the pools' start values
-            // from it; for a repeatable run they are drawn again, in the load's order, from the
-            // seed. Nothing has moved yet.
-            seedRandom(seed);
-            for (StartPool pool : {StartPool::bubbles, StartPool::whiteCells, StartPool::halves,
-                                   StartPool::redCells}) {
-                placePoolsAtLoad(state->world, pool);
-            }
+            // Start-up is over: it seeded the game's random generator with the seed.
             startWatch(watch, *state);
             lastNow = platform.now;
             firstFrame = Clock::now();
@@ -152,6 +157,30 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
     } else {
         std::printf("soak: too short a run to require two games through the last level\n");
     }
+
+    // The last game kept is the one left unfinished at the shut-down: its replay is the whole run.
+    fs::path newest;
+    ReplayRead read;
+    for (const fs::directory_entry& entry : fs::directory_iterator(replayFolder)) {
+        ReplayRead candidate = readReplayFile(entry.path().string());
+        ASSERT_TRUE(candidate.ok) << entry.path() << ": " << candidate.problem;
+        if (newest.empty() || candidate.replay.counts.frames > read.replay.counts.frames) {
+            newest = entry.path();
+            read = std::move(candidate);
+        }
+    }
+    ASSERT_FALSE(newest.empty()) << "no game was kept as a replay";
+    EXPECT_EQ(read.replay.counts.frames, fake.swaps);
+    const std::string command = std::string(HEMORUNE_TOOLS_DIR) + "/hemorune-replay verify '" +
+                                newest.string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[512] = "";
+    const bool said = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int verifyStatus = pclose(pipe);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(verifyStatus, 0) << line;
+    std::printf("soak: the run's replay, %zu bytes: %s", read.replay.journal.size(), line);
 }
 
 } // namespace

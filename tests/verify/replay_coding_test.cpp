@@ -63,7 +63,7 @@ TEST(RangeCoder, ReadingPastTheEndIsNoticed) {
 }
 
 struct Event {
-    enum class Kind { peek, clock, window, check } kind;
+    enum class Kind { peek, clock, window, check } kind = Kind::peek;
     bool hasMessage = false;
     WindowMessage message;
     std::uint32_t value = 0;
@@ -89,6 +89,12 @@ void codeEvent(Coder& coder, JournalModels& models, JournalContext& context, Eve
     }
 }
 
+Event eventOf(Event::Kind kind) {
+    Event event;
+    event.kind = kind;
+    return event;
+}
+
 bool operator==(const Event& a, const Event& b) {
     return a.kind == b.kind && a.hasMessage == b.hasMessage &&
            (!a.hasMessage ||
@@ -111,26 +117,26 @@ std::vector<Event> sampleEvents() {
     for (int frame = 0; frame < 3000; ++frame) {
         const bool withMessage = random() % 10 == 0;
         if (withMessage) {
-            Event peek{Event::Kind::peek};
+            Event peek = eventOf(Event::Kind::peek);
             peek.hasMessage = true;
             peek.message = messages[random() % std::size(messages)];
             events.push_back(peek);
         }
-        events.push_back(Event{Event::Kind::peek});
+        events.push_back(eventOf(Event::Kind::peek));
         const std::uint32_t steps[] = {16, 17, 16, 33, 0, 1, 70000, 0x80000001u};
         time += steps[random() % (frame % 50 == 0 ? 8 : 3)];
         for (int reading = 0; reading < 4; ++reading) {
-            Event clock{Event::Kind::clock};
+            Event clock = eventOf(Event::Kind::clock);
             clock.value = time;
             events.push_back(clock);
         }
         if (frame % 200 == 0) {
-            Event window{Event::Kind::window};
+            Event window = eventOf(Event::Kind::window);
             window.value = random() % 5;
             events.push_back(window);
         }
         if (frame % 60 == 59) {
-            Event check{Event::Kind::check};
+            Event check = eventOf(Event::Kind::check);
             check.value = random();
             events.push_back(check);
         }
@@ -158,7 +164,7 @@ TEST(JournalCoding, EveryEventComesBackAsWritten) {
     JournalReader reader{decoder};
     JournalContext readContext;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        Event read{events[i].kind};
+        Event read = eventOf(events[i].kind);
         codeEvent(reader, readModels, readContext, read);
         ASSERT_TRUE(read == events[i]) << "event " << i;
     }
