@@ -37,6 +37,8 @@ set(HEMORUNE_PACKAGE_MAINTAINER "Hemorune developers <developers@hemorune.invali
     CACHE STRING "The package's Maintainer and changelog signature, as Name <address>")
 
 install(TARGETS hemorune hemorune-wide RUNTIME DESTINATION ${HEMORUNE_INSTALL_LIBEXEC})
+# The replay verifier is a command of its own, with no display or sound: a tool, not a game.
+install(TARGETS hemorune-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The run data are the generated pictures, sounds, font and texts; the run directory also holds
 # the programs and whatever high scores a game played there left behind, which stay out. Debian
@@ -46,7 +48,7 @@ if(HEMORUNE_GAMES_LAYOUT)
 endif()
 install(DIRECTORY ${HEMORUNE_RUN_DIR}/ DESTINATION ${HEMORUNE_INSTALL_DATA}
         FILES_MATCHING REGEX "\\.([Pp][Nn][Gg]|[Ww][Aa][Vv]|ttf|txt)$"
-        PATTERN "hiscore.txt" EXCLUDE ${font_exclude})
+        PATTERN "hiscore.txt" EXCLUDE PATTERN "replays" EXCLUDE ${font_exclude})
 if(HEMORUNE_GAMES_LAYOUT)
     set(HEMORUNE_SYSTEM_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
     file(RELATIVE_PATH font_target ${CMAKE_INSTALL_PREFIX}/${HEMORUNE_INSTALL_DATA}
@@ -101,10 +103,10 @@ configure_file(${CMAKE_SOURCE_DIR}/dist/hemorune.metainfo.xml.in
 install(FILES ${dist}/${HEMORUNE_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/dist/copyright
-        DESTINATION ${HEMORUNE_INSTALL_DOC})
+        ${CMAKE_SOURCE_DIR}/docs/replay-format.md DESTINATION ${HEMORUNE_INSTALL_DOC})
 
 # The manual pages carry the version and the install's own paths.
-set(man_pages hemorune.6 hemorune-wide.6)
+set(man_pages hemorune.6 hemorune-wide.6 hemorune-replay.1)
 foreach(page ${man_pages})
     configure_file(${CMAKE_SOURCE_DIR}/dist/${page} ${dist}/${page} @ONLY)
 endforeach()
@@ -133,8 +135,10 @@ if(HEMORUNE_GAMES_LAYOUT)
     add_custom_target(compressed-docs ALL DEPENDS ${gzipped})
     install(FILES ${dist}/gz/hemorune.6.gz ${dist}/gz/hemorune-wide.6.gz
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${dist}/gz/hemorune-replay.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${dist}/gz/changelog.gz DESTINATION ${HEMORUNE_INSTALL_DOC})
     include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 else()
     install(FILES ${dist}/hemorune.6 ${dist}/hemorune-wide.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES ${dist}/hemorune-replay.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()

@@ -33,3 +33,8 @@ merge() {
 mkdir -p "$kept/inflate" "$kept/png"
 merge inflate inflate_fuzzer inflate_diff_fuzzer
 merge png png_fuzzer
+# The replay target, when fuzz/run.sh BUILD_DIR --replay has run.
+if [ -x "$build/replay/fuzz/replay_fuzzer" ]; then
+    mkdir -p "$kept/replay"
+    merge replay replay/fuzz/replay_fuzzer
+fi

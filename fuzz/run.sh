@@ -6,9 +6,16 @@
 # script. What a run finds goes to BUILD_DIR/corpus; fuzz/keep.sh merges it into fuzz/corpus.
 #   fuzz/run.sh BUILD_DIR            HEMORUNE_FUZZ_RUNS (default 200000) inputs per target,
 #                                    HEMORUNE_FUZZ_SECONDS (default 240) at most per target
+#   fuzz/run.sh BUILD_DIR --replay   the replay target instead (fuzz/run_replay.sh), with the same
+#                                    two settings
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:?usage: fuzz/run.sh BUILD_DIR}
+build=${1:?usage: fuzz/run.sh BUILD_DIR [--replay]}
+# The replay reader and the re-run of what it reads: a target of its own, built with the game's
+# layers (fuzz/run_replay.sh).
+if [ "${2:-}" = "--replay" ]; then
+    exec bash "$here/fuzz/run_replay.sh" "$build"
+fi
 runs=${HEMORUNE_FUZZ_RUNS:-200000}
 cxx=${HEMORUNE_FUZZ_CXX:-clang++-14}
 

@@ -54,8 +54,9 @@ Verification runReplay(const Replay& replay, const VerifyLimits& limits) {
                                                 ", this build plays rules " +
                                                 std::to_string(rulesVersion));
     }
-    if (replay.counts.frames > limits.frames) {
-        return refused(Verdict::damaged, "damaged: more frames than a replay may hold here");
+    if (replay.counts.frames > limits.frames || replay.counts.peeks > limits.peeks ||
+        replay.counts.clockReads > limits.clockReads) {
+        return refused(Verdict::damaged, "damaged: a longer run than this verifier takes");
     }
     startFresh(replay);
     // The state of a whole run is large: it lives on the heap, as the game's does.

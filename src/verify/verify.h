@@ -23,9 +23,11 @@ struct Verification {
     std::string playerName;
 };
 
-// What a re-run may cost: a replay that asks for more frames is refused as damaged.
+// What a re-run may cost: a replay that asks for more is refused as damaged.
 struct VerifyLimits {
     std::uint32_t frames = replayFrameLimit;
+    std::uint32_t peeks = replayPeekLimit;
+    std::uint32_t clockReads = replayClockLimit;
 };
 
 // The replay read and checked (no re-run): a refused file gives a damaged verification.

@@ -67,7 +67,7 @@ check_installed_files() {
     # The data are the run directory's generated files: no program, no high scores.
     local expected actual file
     expected=$(cd "$RUN_DIR" && find . -type f ! -name hemorune ! -name hemorune-wide \
-        ! -name 'hiscore.txt*' | sort)
+        ! -name 'hiscore.txt*' ! -path './replays/*' | sort)
     actual=$(cd "$PREFIX/share/hemorune" && find . ! -type d | sort)
     [ -n "$expected" ] || fail "the build's run directory holds no data"
     [ "$expected" = "$actual" ] ||
@@ -111,6 +111,12 @@ $(diff <(echo "$expected") <(echo "$actual"))"
     grep -q '@' "$man/man6/hemorune.6" && fail "hemorune.6 has unconfigured names"
     grep -q '^\.IR share/hemorune/ " (under the installation prefix)"$' "$man/man6/hemorune.6" ||
         fail "hemorune.6 does not name the data under the installation prefix"
+    (cd "$man" && MANWIDTH=80 man -P cat -l man1/hemorune-replay.1) >"$WORK_DIR/replay.txt" 2>&1 ||
+        fail "man cannot show hemorune-replay.1"
+    grep -qx 'EXIT STATUS' "$WORK_DIR/replay.txt" || fail "hemorune-replay.1 has no EXIT STATUS"
+    "$PREFIX/bin/hemorune-replay" verify "$SOURCE_DIR/tests/replays/golden.hemorune-replay" \
+        >"$WORK_DIR/verify.log" 2>&1 || { cat "$WORK_DIR/verify.log" >&2; fail "the installed hemorune-replay does not verify the golden replay"; }
+    [ -f "$PREFIX/share/doc/hemorune/replay-format.md" ] || fail "no replay format"
     [ -f "$PREFIX/share/doc/hemorune/README.md" ] || fail "no README"
     grep -qx 'License: MIT' "$PREFIX/share/doc/hemorune/copyright" || fail "no copyright file"
     [ -f "$PREFIX/share/metainfo/invalid.hemorune.Hemorune.metainfo.xml" ] || fail "no AppStream file"

@@ -90,11 +90,21 @@ check_files() {
             fail "/usr/lib/games/hemorune/$program is not a stripped program: $(file -b "$binary")"
     done
 
+    # The replay verifier: a command of its own that needs no display, sound or GL.
+    local verifier=$ROOT/usr/bin/hemorune-replay needed
+    file -b "$verifier" | grep -q '^ELF.*, stripped' ||
+        fail "/usr/bin/hemorune-replay is not a stripped program: $(file -b "$verifier" 2>&1)"
+    needed=$(ldd "$verifier" | grep -Eio 'lib(SDL2|GL|GLU|EGL|GLX|openal|alut|freetype|ftgl|X11)[^ ]*' |
+        sort -u | tr '\n' ' ')
+    [ -z "$needed" ] || fail "hemorune-replay links $needed"
+    "$verifier" verify "$SOURCE_DIR/tests/replays/golden.hemorune-replay" >"$WORK_DIR/verify.log" ||
+        fail "the packaged hemorune-replay does not verify the golden replay: $(cat "$WORK_DIR/verify.log")"
+
     # The data are the Release build's run directory, less the programs and high scores, with
     # the font a relative link to the system's copy.
     local data=$ROOT/usr/share/games/hemorune expected actual
     expected=$(cd "$RUN_DIR" && find . -type f ! -name hemorune ! -name hemorune-wide \
-        ! -name 'hiscore.txt*' | sort)
+        ! -name 'hiscore.txt*' ! -path './replays/*' | sort)
     actual=$(cd "$data" && find . ! -type d | sort)
     [ "$expected" = "$actual" ] ||
         fail "packaged data differ from the run directory's:
@@ -118,7 +128,8 @@ $(diff <(echo "$expected") <(echo "$actual"))"
     # gzip -9n: no file name and no time stamp in the header, best compression.
     local doc=$ROOT/usr/share/doc/hemorune compressed
     for compressed in "$ROOT"/usr/share/man/man6/hemorune.6.gz \
-        "$ROOT"/usr/share/man/man6/hemorune-wide.6.gz "$doc/changelog.gz"; do
+        "$ROOT"/usr/share/man/man6/hemorune-wide.6.gz "$ROOT"/usr/share/man/man1/hemorune-replay.1.gz \
+        "$doc/changelog.gz"; do
         [ "$(od -An -tx1 -j3 -N6 "$compressed" | tr -d ' ')" = 000000000002 ] ||
             fail "${compressed#"$ROOT"} is not compressed with gzip -9n"
     done
@@ -146,9 +157,16 @@ check_manual() {
             fail "$page.6.gz does not show version $VERSION of $RELEASE_DATE"
         grep -q '/usr/share/games/hemorune/' <<<"$text" || fail "$page.6.gz names no data path"
     done
-    zcat "$1/usr/share/man/man6/hemorune.6.gz" | groff -man -Tutf8 -ww -z 2>"$WORK_DIR/groff.log"
-    [ -s "$WORK_DIR/groff.log" ] && fail "groff warns: $(cat "$WORK_DIR/groff.log")"
-    echo "ok: both manual pages render with version $VERSION of $RELEASE_DATE"
+    text=$(cd "$1/usr/share/man" && MANWIDTH=80 man -P cat -l man1/hemorune-replay.1.gz 2>&1) ||
+        fail "man cannot show hemorune-replay.1.gz"
+    grep -q "^Hemorune $VERSION  *$RELEASE_DATE  *HEMORUNE-REPLAY(1)$" <<<"$text" ||
+        fail "hemorune-replay.1.gz does not show version $VERSION of $RELEASE_DATE"
+    local source
+    for source in man6/hemorune.6.gz man1/hemorune-replay.1.gz; do
+        zcat "$1/usr/share/man/$source" | groff -t -man -Tutf8 -ww -z 2>"$WORK_DIR/groff.log"
+        [ -s "$WORK_DIR/groff.log" ] && fail "groff warns on $source: $(cat "$WORK_DIR/groff.log")"
+    done
+    echo "ok: the three manual pages render with version $VERSION of $RELEASE_DATE"
 }
 
 check_metadata() {
@@ -187,12 +205,14 @@ check_options() {
             fail "$program --version: '$out'"
         out=$("${run[@]}" --help 2>"$WORK_DIR/err") || fail "$program --help failed"
         [ -s "$WORK_DIR/err" ] && fail "$program --help wrote to stderr: $(cat "$WORK_DIR/err")"
-        grep -q "^Usage: $program \[--help | --version\]$" <<<"$out" &&
+        grep -q "^Usage: $program \[--help | --version | --replay FILE \[--speed SPEED\]\]$" \
+            <<<"$out" &&
             grep -q "^Your directory: $home/.local/share/hemorune$" <<<"$out" &&
             grep -q '^Exit status:' <<<"$out" ||
             fail "$program --help lacks the usage, the player's directory or the statuses: $out"
         local bad
-        for bad in --bogus -h --help=1 "--help --version" "--version extra"; do
+        for bad in --bogus -h --help=1 "--help --version" "--version extra" "--speed 2" \
+            --replay "--replay a --replay b" "--replay a --speed 3" "--replay a extra"; do
             status=0
             # shellcheck disable=SC2086 # a case of two words is two arguments
             out=$("${run[@]}" $bad 2>"$WORK_DIR/err") || status=$?
@@ -263,6 +283,31 @@ check_install() {
     stop_all
     cp "$dir/hiscore.txt" "$WORK_DIR/hiscore.kept"
     echo "ok: an F2 game of /usr/games/hemorune-wide wrote $dir/hiscore.txt"
+
+    # Its replay: exact for the installed verifier with the high score's score, and played back
+    # to the same result by the launcher, given a path relative to where it was started.
+    local replay line score
+    replay=$(ls "$dir"/replays/*.hemorune-replay 2>/dev/null | head -n 1)
+    [ -n "$replay" ] || fail "the F2 game left no replay in $dir/replays"
+    score=$(sed -n 's/^Unknown *\(-\?[0-9]*\)$/\1/p' "$dir/hiscore.txt")
+    line=$(cd "$dir/replays" && /usr/bin/hemorune-replay verify "$(basename "$replay")") ||
+        fail "the installed verifier: $line"
+    [[ "$line" =~ ": exact: hemorune-wide score $score " ]] || fail "the installed verifier says '$line'"
+    start_x 1280x800
+    (cd "$dir/replays" && exec setsid env -u XDG_DATA_HOME HOME="$home" \
+        /usr/games/hemorune-wide --replay "$(basename "$replay")" --speed 16) \
+        >"$WORK_DIR/watch.log" 2>"$WORK_DIR/program.log" &
+    PROGRAM_PID=$!
+    for _ in $(seq 1200); do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait_program_status
+    [ "$PROGRAM_STATUS" = 0 ] && [ "$(sed 's/^.*: exact: /exact: /' "$WORK_DIR/watch.log")" = \
+        "exact: ${line#*: exact: }" ] ||
+        fail "hemorune-wide --replay: status $PROGRAM_STATUS, '$(cat "$WORK_DIR/watch.log")'"
+    stop_all
+    echo "ok: its replay verifies exact (score $score) and the launcher plays it back to the same line"
 
     local page text
     for page in hemorune hemorune-wide; do
