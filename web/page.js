@@ -24,6 +24,8 @@
     exitStatus: null,
     boxesShown: 0,
     frameLog: logFrames ? [] : null,
+    // The replays the page was given, in order: { name, program, score, stored }.
+    replays: [],
   };
   window.hemorune = state;
 
@@ -111,6 +113,158 @@
     document.getElementById('box-ok').focus();
   }
 
+  // Replays. Every game's replay is kept in the site's storage (the last game's, and the best nine
+  // of each program; the oldest go first when the storage is full) and offered below the canvas.
+  // A page watches one instead of playing when its address says ?replay=URL (a file of this site),
+  // ?stored=NAME (one the site keeps) or ?dropped=NAME (a file dropped on the page); ?speed=N sets
+  // the speed it starts at.
+  var replayIndexKey = 'hemorune/replays';
+  var replayBest = 9;
+  var query = new URLSearchParams(location.search);
+  var watching = query.has('replay') || query.has('stored') || query.has('dropped');
+
+  function replayKey(name) { return 'hemorune/replay/' + name; }
+
+  function toBase64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 8192) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(bytes.length, i + 8192)));
+    }
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  function readReplayIndex() {
+    try {
+      var index = JSON.parse(window.localStorage.getItem(replayIndexKey) || '[]');
+      return Array.isArray(index) ? index : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  // The replays worth keeping: the newest, and the best of each program (of equal scores the
+  // newer, as the high-score table orders them).
+  function replaysToKeep(index) {
+    var keep = new Set();
+    var newest = index.reduce(function (a, b) { return !a || b.time >= a.time ? b : a; }, null);
+    if (newest) keep.add(newest.name);
+    ['hemorune', 'hemorune-wide'].forEach(function (name) {
+      index.filter(function (entry) { return entry.program === name; })
+        .sort(function (a, b) { return b.score - a.score || b.time - a.time; })
+        .slice(0, replayBest)
+        .forEach(function (entry) { keep.add(entry.name); });
+    });
+    return keep;
+  }
+
+  // True when the site keeps it; a browser that keeps nothing loses only the stored copy.
+  function storeReplay(name, bytes, programName, score) {
+    try {
+      var index = readReplayIndex().filter(function (entry) { return entry.name !== name; });
+      index.push({ name: name, program: programName, score: score, time: Date.now() });
+      var keep = replaysToKeep(index);
+      index.filter(function (entry) { return !keep.has(entry.name); }).forEach(function (entry) {
+        window.localStorage.removeItem(replayKey(entry.name));
+      });
+      index = index.filter(function (entry) { return keep.has(entry.name); });
+      var value = toBase64(bytes);
+      for (;;) {
+        try {
+          window.localStorage.setItem(replayKey(name), value);
+          window.localStorage.setItem(replayIndexKey, JSON.stringify(index));
+          return true;
+        } catch (full) {
+          // Full: the oldest other replay goes first, until this one fits or none is left.
+          var others = index.filter(function (entry) { return entry.name !== name; });
+          if (others.length === 0) throw full;
+          var oldest = others.reduce(function (a, b) { return b.time < a.time ? b : a; });
+          window.localStorage.removeItem(replayKey(oldest.name));
+          index = index.filter(function (entry) { return entry.name !== oldest.name; });
+        }
+      }
+    } catch (e) {
+      return false;
+    }
+  }
+
+  var replayUrl = null;
+  function replayKept(name, bytes, programName, score) {
+    var stored = storeReplay(name, bytes, programName, score);
+    state.replays.push({ name: name, program: programName, score: score, stored: stored });
+    if (replayUrl) URL.revokeObjectURL(replayUrl);
+    replayUrl = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    document.getElementById('replay-score').textContent = String(score);
+    var download = document.getElementById('replay-download');
+    download.href = replayUrl;
+    download.download = name;
+    var page = programName === 'hemorune-wide' ? 'wide.html' : 'index.html';
+    document.getElementById('replay-watch').href = page + '?' +
+      (stored ? 'stored=' + encodeURIComponent(name) : 'replay=' + encodeURIComponent(replayUrl));
+    document.getElementById('replay').hidden = false;
+  }
+
+  // The replay to watch, as bytes, and the name to give it; null when none can be had.
+  function replayToWatch() {
+    var name = query.get('stored') || query.get('dropped');
+    if (name !== null) {
+      try {
+        var store = query.has('stored') ? window.localStorage : window.sessionStorage;
+        var text = store.getItem(query.has('stored') ? replayKey(name) : 'hemorune/dropped');
+        return Promise.resolve(text === null ? null : { name: name, bytes: fromBase64(text) });
+      } catch (e) {
+        return Promise.resolve(null);
+      }
+    }
+    var url = new URL(query.get('replay'), location.href);
+    if (url.origin !== location.origin && url.protocol !== 'blob:') return Promise.resolve(null);
+    return fetch(url.href)
+      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+      .then(function (buffer) {
+        var base = url.pathname.slice(url.pathname.lastIndexOf('/') + 1) || 'replay';
+        return buffer ? { name: decodeURIComponent(base), bytes: new Uint8Array(buffer) } : null;
+      })
+      .catch(function () { return null; });
+  }
+
+  // A file dropped on the page is watched in its place.
+  document.addEventListener('dragover', function (event) { event.preventDefault(); });
+  document.addEventListener('drop', function (event) {
+    event.preventDefault();
+    var file = event.dataTransfer && event.dataTransfer.files[0];
+    if (!file) return;
+    file.arrayBuffer().then(function (buffer) {
+      try {
+        window.sessionStorage.setItem('hemorune/dropped', toBase64(new Uint8Array(buffer)));
+      } catch (e) {
+        showNotice('This browser cannot hold the dropped replay.');
+        return;
+      }
+      location.search = '?dropped=' + encodeURIComponent(file.name);
+    });
+  });
+
+  var watchArguments = [];
+  function loadReplay() {
+    if (!watching) return;
+    Module.addRunDependency('replay');
+    replayToWatch().then(function (replay) {
+      var name = replay ? replay.name.replace(/[^A-Za-z0-9._-]/g, '_') : 'missing.hemorune-replay';
+      Module.FS.mkdirTree('/replays');
+      if (replay) Module.FS.writeFile('/replays/' + name, replay.bytes);
+      watchArguments = ['--replay', '/replays/' + name];
+      var speed = query.get('speed');
+      if (speed) watchArguments.push('--speed', speed);
+      Module.removeRunDependency('replay');
+    });
+  }
+
   function showNotice(text) {
     var notice = document.getElementById('notice');
     notice.textContent = text;
@@ -132,7 +286,7 @@
     if (runtimeReady && !mainStarted && !boxOpen && !state.ended) {
       mainStarted = true;
       state.mainStartedAt = performance.now();
-      Module.callMain([]);
+      Module.callMain(watchArguments);
     }
   }
 
@@ -192,7 +346,7 @@
   window.Module = {
     canvas: canvas,
     noInitialRun: true,
-    preRun: [setEnvironment, loadData],
+    preRun: [setEnvironment, loadData, loadReplay],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
@@ -215,6 +369,7 @@
         if (state.firstFrameAt === null) state.firstFrameAt = now;
         if (state.frameLog) state.frameLog.push([now, sleepAsked, slept / 1000]);
       },
+      replayKept: replayKept,
       storageRefused: function () {
         showNotice('This browser does not keep the high scores: they last until the page is closed.');
       },
@@ -222,7 +377,9 @@
         state.ended = true;
         state.exitStatus = status;
         if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
-        document.getElementById('ended').hidden = false;
+        var ended = document.getElementById('ended');
+        if (watching) ended.textContent = 'The replay has ended. Reload the page to watch it again.';
+        ended.hidden = false;
       },
     },
   };

@@ -47,3 +47,12 @@ add_custom_command(
     DEPENDS ${HEMORUNE_ASSETS_TOOL} ${CMAKE_SOURCE_DIR}/web/pack.js
     COMMENT "Generating and packing the site's data")
 add_custom_target(site-data ALL DEPENDS ${HEMORUNE_SITE_DIR}/hemorune.data)
+
+# The replay verifier run by node, with the machine's files (NODERAWFS): the same re-run in
+# WebAssembly, for the tests and for the figures of its speed. It is no part of the site.
+add_executable(hemorune-replay ${CMAKE_SOURCE_DIR}/tools/replay/main.cpp)
+target_link_libraries(hemorune-replay PRIVATE hemorune_verify)
+target_link_options(hemorune-replay PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
+    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 --js-library ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)
+set_target_properties(hemorune-replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools
+    LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)

@@ -34,6 +34,11 @@ void haltOnPage();
 char* readPageStorage(const char* key, std::size_t* size);
 int writePageStorage(const char* key, const char* data, std::size_t size);
 
+// A game's replay file, named as the desktop names it: the page keeps it in the site's storage
+// and offers to download or watch it.
+void keepPageReplay(const char* name, const std::uint8_t* data, std::size_t size,
+                    const char* program, std::int32_t score);
+
 // Called once the audio device is open: the page holds it until the player's first key or click.
 void holdPageAudio();
 // Called before the audio device is closed: every playing clip stops.

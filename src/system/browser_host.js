@@ -236,6 +236,12 @@ mergeInto(LibraryManager.library, {
     return Host.storageWrite(UTF8ToString(key), value) ? 1 : 0;
   },
 
+  // A game's replay: the page keeps it in the site's storage and offers it below the canvas.
+  keepPageReplay: function(name, data, size, program, score) {
+    var bytes = new Uint8Array(HEAPU8.subarray(data, data + size));
+    Module.page.replayKept(UTF8ToString(name), bytes, UTF8ToString(program), score);
+  },
+
   holdPageAudio__deps: ['$Host'],
   holdPageAudio: function() {
     if (!Host.audioUnlocked || Host.hiddenSince !== null) Host.suspendAudio();

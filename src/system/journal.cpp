@@ -404,6 +404,10 @@ void playSwap() {
             }
             journal.inner->swap();
         } else if (journal.counts.frames % unseenFramesPerLook == 0) {
+            // The host gets its turn too: a page must not stall while the run fast-forwards.
+            if (journal.inner->yieldFrame != nullptr) {
+                journal.inner->yieldFrame();
+            }
             lookAtWatcher();
         }
         chooseNextFrameOutput();

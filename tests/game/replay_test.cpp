@@ -384,15 +384,20 @@ Step inMenu() {
 }
 
 // The verifier's line for a kept replay must be the one its header promises, with the score the
-// recording program had, and exact.
-void expectExact(const fs::path& file, std::int32_t score) {
+// recording program had, and exact. The replay and its line are kept for the browser build's
+// verifier, which must say the same (tests/web/replays.test.js).
+void expectExact(const fs::path& file, std::int32_t score, const std::string& keptAs) {
     const ReplayRead read = readReplayFile(file.string());
     ASSERT_TRUE(read.ok) << file << ": " << read.problem;
     EXPECT_EQ(read.replay.result.score, score) << file;
     const CommandOutput output = verify(file);
+    const std::string words = exactText(read.replay.program, read.replay.result);
     EXPECT_EQ(output.status, 0) << output.text;
-    EXPECT_EQ(output.text,
-              file.string() + ": " + exactText(read.replay.program, read.replay.result) + "\n");
+    EXPECT_EQ(output.text, file.string() + ": " + words + "\n");
+    const fs::path kept = fs::path(HEMORUNE_KEPT_REPLAYS) / keptAs;
+    fs::create_directories(kept.parent_path());
+    fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
+    std::ofstream(kept.string() + ".expected") << words << "\n";
 }
 
 // One run of hemorune-wide: Settings (full screen off, a typed name, Apply, so the window
@@ -458,7 +463,8 @@ TEST_F(ReplayRecording, EveryGameOfARunPlaysBackExactlyWithoutAWindow) {
         EXPECT_EQ(read.replay.end, ends[game]);
         EXPECT_EQ(read.replay.playerName, "ROBOT");
         EXPECT_EQ(read.replay.counts.windowChanges, 1u);
-        expectExact(files[game], run.games[game].score);
+        expectExact(files[game], run.games[game].score,
+                    "wide-run-game" + std::to_string(game + 1) + ".hemorune-replay");
     }
 }
 
@@ -486,7 +492,8 @@ TEST_F(ReplayRecording, ADeathAndAGameLeftUnfinishedPlayBackExactly) {
         ASSERT_TRUE(read.ok) << read.problem;
         EXPECT_EQ(read.replay.end, ends[game]);
         EXPECT_EQ(read.replay.program, ReplayProgram::hemorune);
-        expectExact(files[game], run.games[game].score);
+        expectExact(files[game], run.games[game].score,
+                    "run-game" + std::to_string(game + 1) + ".hemorune-replay");
     }
 
     // One input changed, the file's CRC made good again: the re-run goes another way.

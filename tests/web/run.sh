@@ -35,7 +35,7 @@ cd "$here" || exit 2
 started=$(date +%s)
 HEMORUNE_SITE_DIR=$site RUN_DIR=$run TOOLS_DIR=$tools HEMORUNE_WEB_SHOTS=$shots \
     node --test --test-concurrency=1 --test-reporter=./lib/report.js --test-reporter-destination=stdout \
-    pages.test.js sound.test.js scores.test.js boxes.test.js gamepad.test.js
+    pages.test.js sound.test.js scores.test.js boxes.test.js gamepad.test.js replays.test.js
 status=$?
 echo "browser tests took $(($(date +%s) - started)) s"
 exit "$status"
