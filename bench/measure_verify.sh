@@ -14,13 +14,13 @@ done
 cmake --build "$build" --target bench_verify >/dev/null
 echo "desktop (bench_verify, CPU time of the re-run alone, median of 5):"
 "$build/bench/bench_verify" "${files[@]}"
-if [ -f "$web/tools/hemorune-replay.js" ]; then
+if [ -f "$web/game/tools/hemorune-replay.js" ]; then
     echo "browser build (node $(node --version), the whole command, best of 3 wall times):"
     for file in "${files[@]}"; do
         best=""
         for _ in 1 2 3; do
             start=$(date +%s%N)
-            node "$web/tools/hemorune-replay.js" verify "$file" >/dev/null
+            node "$web/game/tools/hemorune-replay.js" verify "$file" >/dev/null
             ms=$((($(date +%s%N) - start) / 1000000))
             [ -z "$best" ] || [ "$ms" -lt "$best" ] && best=$ms
         done

@@ -53,6 +53,7 @@ add_custom_target(site-data ALL DEPENDS ${HEMORUNE_SITE_DIR}/hemorune.data)
 add_executable(hemorune-replay ${CMAKE_SOURCE_DIR}/tools/replay/main.cpp)
 target_link_libraries(hemorune-replay PRIVATE hemorune_verify)
 target_link_options(hemorune-replay PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
-    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 --js-library ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)
+    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0
+    --js-library ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)
 set_target_properties(hemorune-replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/system/browser_host.js)

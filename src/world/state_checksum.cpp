@@ -5,7 +5,7 @@
 #include "system/random.h"
 #include "system/settings.h"
 
-#include <bit>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,7 +21,11 @@ struct Sum {
         crc = updateCrc32(crc, bytes, sizeof bytes);
     }
     void add(std::int32_t value) { add(static_cast<std::uint32_t>(value)); }
-    void add(float value) { add(std::bit_cast<std::uint32_t>(value)); }
+    void add(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
     void add(bool value) { add(static_cast<std::uint32_t>(value ? 1 : 0)); }
     void add(const std::string& text) {
         add(static_cast<std::uint32_t>(text.size()));

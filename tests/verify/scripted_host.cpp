@@ -68,24 +68,24 @@ const PlatformBackend backend{
     openWindow, changeWindow, swapInterval, closeWindow, peek,    postQuit, box,     clock,   sleep,
     swap,       exitNow,      nullptr,      loopChanged, nullptr, nullptr,  nullptr, nullptr, seed};
 
-// Where the recorder keeps its replays during a test: a folder of its own.
-struct ScratchFolder {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path path;
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "hemorune-verify-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        std::filesystem::current_path(path);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous, ignored);
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 } // namespace
+
+ScratchFolder::ScratchFolder() : previous(std::filesystem::current_path()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hemorune-verify-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+    std::filesystem::current_path(path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous, ignored);
+    std::filesystem::remove_all(path, ignored);
+}
+
+void setScriptedState(const GameState* state) {
+    scriptedState = state;
+}
 
 ScriptedHost& scriptedHost() {
     return host;

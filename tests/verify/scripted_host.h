@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -24,6 +25,20 @@ struct ScriptedHost {
 ScriptedHost& scriptedHost();
 // The host's backend, reset; the journal records what it answers.
 const PlatformBackend& startScriptedHost();
+
+// The state the script is shown after each swap (null: the script is not called).
+void setScriptedState(const GameState* state);
+
+// A fresh folder, the working directory while it lives, removed after: where a recording run keeps
+// its replays.
+struct ScratchFolder {
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::filesystem::path previous;
+    std::filesystem::path path;
+};
 
 void pressOn(ScriptedHost& host, int key);
 void releaseOn(ScriptedHost& host, int key);

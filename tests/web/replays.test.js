@@ -15,7 +15,7 @@ const {
   REPO, SITE_DIR, RUN_DIR, TOOLS_DIR, sleep, ok, serveSite, launch, Session, scoreLine, expectClean,
 } = require('./lib/browser.js');
 
-const WEB_VERIFIER = path.join(SITE_DIR, '..', 'tools', 'hemorune-replay.js');
+const WEB_VERIFIER = path.join(SITE_DIR, '..', 'game', 'tools', 'hemorune-replay.js');
 const DESKTOP_VERIFIER = path.join(TOOLS_DIR, 'hemorune-replay');
 const GOLDEN = path.join(REPO, 'tests', 'replays', 'golden.hemorune-replay');
 const KEPT = path.join(RUN_DIR, '..', 'tests', 'kept-replays');
