@@ -26,8 +26,9 @@ run_suite() {
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 bash "$here/tests/package/package_test.sh" "$here" "$here/build-release" "$here/build/tools"
 
+# The kept corpora are replayed in every build's ctest; here each fuzzer runs for a minute more.
 if [ -f "$here/fuzz/run.sh" ]; then
-    bash "$here/fuzz/run.sh" "$here/build-fuzz"
+    HEMORUNE_FUZZ_SECONDS=${HEMORUNE_FUZZ_SECONDS:-60} bash "$here/fuzz/run.sh" "$here/build-fuzz"
 fi
 
 # Only the libraries and the one test program of the start-up picture workers (HEMORUNE_TSAN).

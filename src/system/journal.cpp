@@ -284,9 +284,13 @@ void playPostQuit(std::uint32_t /*code*/) {
 }
 
 // Boxes of the recorded run (the frame-rate meter, a refused display mode) are not shown again;
-// those of the watching program's own start-up (a picture that cannot be loaded) are.
+// those of the watching program's own start-up (a picture that cannot be loaded) are. A re-run
+// with nothing shown says nothing.
 void playMessageBox(const char* text, const char* caption, BoxIcon icon) {
-    if (journal.watching && journal.counts.frames == 0) {
+    if (!journal.watching) {
+        return;
+    }
+    if (journal.counts.frames == 0) {
         journal.inner->messageBox(text, caption, icon);
     } else {
         std::fprintf(stderr, "%s: %s\n", caption, text);

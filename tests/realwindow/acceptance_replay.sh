@@ -48,7 +48,8 @@ done
 name=$(basename "$replay")
 [[ "$name" =~ ^[0-9]{8}-[0-9]{6}-hemorune-wide-"$score".hemorune-replay$ ]] ||
     fail "the replay is named '$name', not DATE-TIME-hemorune-wide-$score.hemorune-replay"
-echo "ok: the game left $name ($(wc -c <"$replay") bytes) beside hiscore.txt"
+rate=$("$TOOLS_DIR/hemorune-replay" info "$replay" | sed -n 's/^  size *//p')
+echo "ok: the game left $name beside hiscore.txt: $rate"
 close_until_exit "$(find_window Hemorune)"
 
 verified=$("$TOOLS_DIR/hemorune-replay" verify "$replay") ||
@@ -77,3 +78,37 @@ echo "ok: hemorune-wide --replay --speed 16 plays it back to the same line"
     fail "watching the replay changed hiscore.txt"
 [ "$(ls "$RUN_DIR/replays" | wc -l)" = 1 ] || fail "watching the replay wrote another replay"
 echo "ok: watching wrote neither a high score nor a replay"
+
+# The watcher's keys: Right four times from 1x plays the rest at 16x, so the replay ends in a
+# fraction of the game's time; Space pauses it; Escape ends the playback at once, printing nothing.
+watch() {
+    stop_all
+    start_x 1280x800
+    (cd "$RUN_DIR" && exec setsid ./hemorune-wide --replay "$replay") \
+        >"$WORK_DIR/watch.log" 2>"$WORK_DIR/program.log" &
+    PROGRAM_PID=$!
+    find_window Hemorune >/dev/null || fail "no window for the replay"
+    wait_first_frame
+}
+game_seconds=$("$TOOLS_DIR/hemorune-replay" info "$replay" | sed -n 's/^  time *\([0-9]*\):\([0-9]*\)$/\1 * 60 + \2/p' | bc)
+watch
+started=$(now)
+press Right Right Right Right
+wait_program_status
+took=$(since "$started")
+[ "$PROGRAM_STATUS" = 0 ] && [ "$(cat "$WORK_DIR/watch.log")" = "$verified" ] ||
+    fail "sped up with Right: status $PROGRAM_STATUS, '$(cat "$WORK_DIR/watch.log")'"
+is_above "$(echo "$game_seconds / 2" | bc -l)" "$took" ||
+    fail "Right four times: the replay of a $game_seconds s game took $took s"
+echo "ok: Right four times from 1x: the replay of a $game_seconds s game ended in $took s, with the same line"
+
+watch
+press space
+sleep 4
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the paused replay ended"
+started=$(now)
+press Escape
+wait_program_status
+[ "$PROGRAM_STATUS" = 0 ] && [ ! -s "$WORK_DIR/watch.log" ] ||
+    fail "Escape: status $PROGRAM_STATUS, '$(cat "$WORK_DIR/watch.log")'"
+echo "ok: Space pauses the playback (still there 4 s later) and Escape ends it at once ($(since "$started") s), printing no result"

@@ -109,6 +109,13 @@ recordScriptedRun(ReplayProgram program, std::uint32_t seed,
                   std::function<void(ScriptedHost&, const GameState&)> script,
                   WindowResult changeResult) {
     const ScratchFolder folder;
+    return recordScriptedRunHere(program, seed, std::move(script), changeResult);
+}
+
+std::vector<std::uint8_t>
+recordScriptedRunHere(ReplayProgram program, std::uint32_t seed,
+                      std::function<void(ScriptedHost&, const GameState&)> script,
+                      WindowResult changeResult) {
     const PlatformBackend& scripted = startScriptedHost();
     host.seed = seed;
     host.changeResult = changeResult;
@@ -131,7 +138,8 @@ recordScriptedRun(ReplayProgram program, std::uint32_t seed,
     // The newest replay: names sort by time, and in one second by the game's end.
     std::vector<std::uint8_t> bytes;
     std::uint32_t newestGame = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(replayFolder)) {
+    std::error_code noFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(replayFolder, noFolder)) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
                                        std::istreambuf_iterator<char>()};

@@ -44,8 +44,13 @@ void pressOn(ScriptedHost& host, int key);
 void releaseOn(ScriptedHost& host, int key);
 
 // Records a whole run of the program (program and its start settings as the real ones) on the
-// scripted host, the script acting after each swap; returns the replay of the last game that
-// ended, as the bytes of its file.
+// scripted host in the working directory, the script acting after each swap; returns the replay of
+// the last game that ended, as the bytes of its file (none when no replay could be kept).
+std::vector<std::uint8_t>
+recordScriptedRunHere(ReplayProgram program, std::uint32_t seed,
+                      std::function<void(ScriptedHost&, const GameState&)> script,
+                      WindowResult changeResult = WindowResult::ok);
+// The same in a scratch folder of its own.
 std::vector<std::uint8_t>
 recordScriptedRun(ReplayProgram program, std::uint32_t seed,
                   std::function<void(ScriptedHost&, const GameState&)> script,

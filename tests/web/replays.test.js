@@ -121,7 +121,9 @@ describe('replays in the browser', () => {
     assert.equal(verified.status, 0, verified.line);
     assert.match(words(verified.line), new RegExp(`^exact: hemorune-wide score ${kept.score} level `));
     played = { line: verified.line, watch: panel.watch };
-    ok(`the page kept ${kept.name} (score ${kept.score}, the table's); downloaded, the desktop verifier says: ${words(verified.line)}`);
+    const size = execFileSync(DESKTOP_VERIFIER, ['info', file], { encoding: 'utf8' })
+      .split('\n').find((line) => line.startsWith('  size')).replace(/^ *size */, '');
+    ok(`the page kept ${kept.name} (score ${kept.score}, the table's; ${size}); downloaded, the desktop verifier says: ${words(verified.line)}`);
     await expectClean(session);
     await session.page.close();
   });

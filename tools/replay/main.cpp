@@ -75,9 +75,15 @@ int showInfo(int count, char** files) {
         std::printf("  check        %08x\n", result.check);
         std::printf("  seed         %u\n", replay.start.seed);
         std::printf("  run          %u frames, %u looks at the queue, %u clock readings, %u "
-                    "window changes; journal %zu bytes\n",
+                    "window changes\n",
                     replay.counts.frames, replay.counts.peeks, replay.counts.clockReads,
-                    replay.counts.windowChanges, replay.journal.size());
+                    replay.counts.windowChanges);
+        // The run's minutes at the game's pace of a frame every 16 ms.
+        const std::size_t bytes = encodeReplay(replay).size();
+        const double minutes = static_cast<double>(replay.counts.frames) * 16.0 / 60000.0;
+        std::printf("  size         %zu bytes (journal %zu), %.0f bytes a minute of run\n", bytes,
+                    replay.journal.size(),
+                    minutes > 0 ? static_cast<double>(bytes) / minutes : 0.0);
     }
     return status;
 }
