@@ -233,7 +233,7 @@
       .catch(function () { return null; });
   }
 
-  // A file dropped on the page is watched in its place.
+  // A file dropped on the page is watched in its place (at the speed the page's ?speed= gives).
   document.addEventListener('dragover', function (event) { event.preventDefault(); });
   document.addEventListener('drop', function (event) {
     event.preventDefault();
@@ -246,7 +246,9 @@
         showNotice('This browser cannot hold the dropped replay.');
         return;
       }
-      location.search = '?dropped=' + encodeURIComponent(file.name);
+      var speed = query.get('speed');
+      location.search = '?dropped=' + encodeURIComponent(file.name) +
+        (speed ? '&speed=' + encodeURIComponent(speed) : '');
     });
   });
 

@@ -140,6 +140,67 @@ describe('replays in the browser', () => {
     await session.page.close();
   });
 
+  it('keeps the last game\'s replay and the best nine, the oldest out first when full', { timeout: 120000 }, async () => {
+    const session = await Session.open(browser, server.origin, 'index.html');
+    await session.waitFirstFrame();
+    const kept = await session.page.evaluate(() => {
+      const names = (program, count, score) => Array.from({ length: count },
+        (_, i) => `2026121${program === 'hemorune' ? 4 : 5}-0000${String(i).padStart(2, '0')}-${program}-${score(i)}.hemorune-replay`);
+      // Twelve games of each program, then a last, poor one of hemorune.
+      const games = names('hemorune', 12, (i) => 100 + i).map((name, i) => [name, 'hemorune', 100 + i])
+        .concat(names('hemorune-wide', 12, (i) => 50 * i).map((name, i) => [name, 'hemorune-wide', 50 * i]));
+      games.push(['20261216-000000-hemorune-1.hemorune-replay', 'hemorune', 1]);
+      for (const [name, program, score] of games) {
+        Module.page.replayKept(name, new Uint8Array([1, 2, 3]), program, score);
+      }
+      const index = JSON.parse(localStorage.getItem('hemorune/replays'));
+      const stored = Object.keys(localStorage).filter((key) => key.startsWith('hemorune/replay/'));
+      return { index: index.map((entry) => entry.name).sort(), stored: stored.length };
+    });
+    assert.equal(kept.index.length, 19, `kept: ${kept.index.join(' ')}`);
+    assert.equal(kept.stored, 19);
+    assert.ok(kept.index.includes('20261216-000000-hemorune-1.hemorune-replay'), 'the last game is gone');
+    assert.ok(!kept.index.some((name) => /-hemorune-10[0-2]\./.test(name)), 'a poor old one stays');
+    assert.ok(!kept.index.some((name) => /-hemorune-wide-(0|50|100)\./.test(name)), 'a poor old one stays');
+    // A storage that is full: the oldest replays go until a big one fits.
+    const full = await session.page.evaluate(() => {
+      let filler = 0;
+      try {
+        for (;;) localStorage.setItem('filler/' + filler++, 'x'.repeat(256 * 1024));
+      } catch (e) { /* full */ }
+      localStorage.removeItem('filler/0');
+      Module.page.replayKept('20261217-000000-hemorune-999.hemorune-replay', new Uint8Array(120 * 1024), 'hemorune', 999);
+      const index = JSON.parse(localStorage.getItem('hemorune/replays'));
+      const state = window.hemorune.replays;
+      for (let i = 0; i < filler; i++) localStorage.removeItem('filler/' + i);
+      return { count: index.length, newest: index.some((entry) => entry.score === 999), stored: state[state.length - 1].stored };
+    });
+    assert.ok(full.stored && full.newest, 'the big replay was not kept in a full storage');
+    assert.ok(full.count < 20, `nothing went to make room: ${full.count} kept`);
+    ok(`the site keeps ${kept.index.length} replays of 25 games (the last, and the best 9 of each program); a full storage let the oldest go (${full.count} left) for the newest`);
+    await session.page.close();
+  });
+
+  it('plays a replay file dropped on the page', { timeout: 400000 }, async () => {
+    const expected = fs.readFileSync(path.join(REPO, 'tests', 'replays', 'golden.expected'), 'utf8').trim();
+    const session = await Session.open(browser, server.origin, 'wide.html?speed=16');
+    await session.waitFirstFrame();
+    const bytes = Array.from(fs.readFileSync(GOLDEN));
+    await Promise.all([
+      session.page.waitForNavigation(),
+      session.page.evaluate((data) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], 'dropped.hemorune-replay'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, bytes),
+    ]);
+    const watched = await watchedLine(session);
+    assert.equal(watched.status, 0, watched.line);
+    assert.equal(words(watched.line), expected);
+    ok(`a dropped replay played back at 16x: ${watched.line}`);
+    await session.page.close();
+  });
+
   it('plays a replay recorded on the desktop back to the verifier\'s line', { timeout: 400000 }, async () => {
     const expected = fs.readFileSync(path.join(REPO, 'tests', 'replays', 'golden.expected'), 'utf8').trim();
     const session = await Session.open(browser, server.origin,
