@@ -20,7 +20,9 @@ std::atomic<std::uint64_t> allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size) {
+namespace {
+
+void* countedBlock(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) {
         return block;
@@ -28,11 +30,33 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+} // namespace
+
+// Every form on malloc and free, so that a sanitizer sees one kind of allocation throughout.
+void* operator new(std::size_t size) {
+    return countedBlock(size);
+}
+void* operator new[](std::size_t size) {
+    return countedBlock(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept {
     std::free(block);
 }
-
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
 void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
     std::free(block);
 }
 
