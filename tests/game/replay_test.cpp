@@ -167,16 +167,7 @@ class BubbleHunter {
         }
     }
 
-    void hold(FakePlatform& fake, int key, bool down) {
-        if ((keyState[key] != 0) == down) {
-            return;
-        }
-        if (down) {
-            pressKey(fake, key);
-        } else {
-            releaseKey(fake, key);
-        }
-    }
+    static void hold(FakePlatform& fake, int key, bool down) { holdKey(fake, key, down); }
 
     const GameState& state;
 };

@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "system/key_state.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -206,4 +208,15 @@ void releaseKey(FakePlatform& platform, int virtualKey) {
 
 void closeWindow(FakePlatform& platform) {
     platform.queue.push_back(WindowMessage{MessageKind::close, 0});
+}
+
+void holdKey(FakePlatform& platform, int virtualKey, bool down) {
+    if ((keyState[virtualKey] != 0) == down) {
+        return;
+    }
+    if (down) {
+        pressKey(platform, virtualKey);
+    } else {
+        releaseKey(platform, virtualKey);
+    }
 }

@@ -87,3 +87,5 @@ void ensureGlContext();
 void pressKey(FakePlatform& fake, int virtualKey);
 void releaseKey(FakePlatform& fake, int virtualKey);
 void closeWindow(FakePlatform& fake);
+// A key held down or let go, as a player would: a message only when the game's key state differs.
+void holdKey(FakePlatform& fake, int virtualKey, bool down);

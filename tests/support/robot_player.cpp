@@ -71,12 +71,5 @@ float RobotPlayer::nearestRedCell(float from) const {
 }
 
 void RobotPlayer::hold(FakePlatform& fake, int key, bool down) {
-    if ((keyState[key] != 0) == down) {
-        return;
-    }
-    if (down) {
-        pressKey(fake, key);
-    } else {
-        releaseKey(fake, key);
-    }
+    holdKey(fake, key, down);
 }
