@@ -222,7 +222,13 @@
         return Promise.resolve(null);
       }
     }
-    var url = new URL(query.get('replay'), location.href);
+    var url;
+    try {
+      url = new URL(query.get('replay'), location.href);
+    } catch (e) {
+      return Promise.resolve(null);
+    }
+    // A replay of this site only (or one this site's page holds).
     if (url.origin !== location.origin && url.protocol !== 'blob:') return Promise.resolve(null);
     return fetch(url.href)
       .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
