@@ -14,18 +14,29 @@ done
 cmake --build "$build" --target bench_verify >/dev/null
 echo "desktop (bench_verify, CPU time of the re-run alone, median of 5):"
 "$build/bench/bench_verify" "${files[@]}"
+# The browser build's verifier, a process of node each time: the re-run's own time is told apart
+# from node's start and the WebAssembly's compilation by verifying the same file once and six times
+# in one process (best of 3 each).
+best_ms() {
+    local best="" start ms
+    for _ in 1 2 3; do
+        start=$(date +%s%N)
+        node "$web/game/tools/hemorune-replay.js" verify "$@" >/dev/null
+        ms=$((($(date +%s%N) - start) / 1000000))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "$best"
+}
 if [ -f "$web/game/tools/hemorune-replay.js" ]; then
-    echo "browser build (node $(node --version), the whole command, best of 3 wall times):"
+    echo "browser build (node $(node --version); a whole process of one re-run, and a re-run alone):"
+    printf '%-44s %9s %10s %10s %10s %8s\n' replay frames "process ms" "re-run ms" "per 5 min" faster
     for file in "${files[@]}"; do
-        best=""
-        for _ in 1 2 3; do
-            start=$(date +%s%N)
-            node "$web/game/tools/hemorune-replay.js" verify "$file" >/dev/null
-            ms=$((($(date +%s%N) - start) / 1000000))
-            [ -z "$best" ] || [ "$ms" -lt "$best" ] && best=$ms
-        done
+        one=$(best_ms "$file")
+        six=$(best_ms "$file" "$file" "$file" "$file" "$file" "$file")
         frames=$("$build/tools/hemorune-replay" info "$file" | sed -n 's/^  run *\([0-9]*\) frames.*/\1/p')
-        printf '%-44s %9s frames %7s ms  %7.0fx\n' "$(basename "$file" | cut -c1-44)" "$frames" \
-            "$best" "$(echo "$frames * 16 / $best" | bc -l)"
+        rerun=$(echo "($six - $one) / 5" | bc -l)
+        printf '%-44s %9s %10s %10.1f %10.1f %7.0fx\n' "$(basename "$file" | cut -c1-44)" \
+            "$frames" "$one" "$rerun" "$(echo "$rerun * 18750 / $frames" | bc -l)" \
+            "$(echo "$frames * 16 / $rerun" | bc -l)"
     done
 fi
