@@ -30,9 +30,15 @@ merge() {
     echo "keep: $name corpus $before -> $after files, $(du -sk "$kept/$name" | cut -f1) KiB"
 }
 
+# Only the targets built in BUILD_DIR: a corpus merged with no fuzzer would keep only its named
+# files.
 mkdir -p "$kept/inflate" "$kept/png"
-merge inflate inflate_fuzzer inflate_diff_fuzzer
-merge png png_fuzzer
+if [ -x "$build/inflate_fuzzer" ] && [ -x "$build/inflate_diff_fuzzer" ]; then
+    merge inflate inflate_fuzzer inflate_diff_fuzzer
+fi
+if [ -x "$build/png_fuzzer" ]; then
+    merge png png_fuzzer
+fi
 # The replay target, when fuzz/run.sh BUILD_DIR --replay has run.
 if [ -x "$build/replay/fuzz/replay_fuzzer" ]; then
     mkdir -p "$kept/replay"
