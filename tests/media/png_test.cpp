@@ -1,5 +1,6 @@
 // The PNG decoder against libpng (an oracle only) on the PngSuite, and hand-made files for every
 // error code and the corner cases of the format.
+#include "media/picture_file.h"
 #include "media/png.h"
 #include "png_oracle.h"
 
@@ -797,6 +798,112 @@ TEST(PngImage, PicturesLargerThanTheInflateWindowDecodeAsLibpngDoes) {
                                    expected.rgba.end()))
                 << picture.name << " pieces of " << pieceSize;
         }
+    }
+}
+
+// --- Sizes past 32 bits ----------------------------------------------------------------------
+
+// The sum of a file's IDAT chunk lengths.
+std::size_t imageDataBytes(const Bytes& file) {
+    std::size_t total = 0;
+    for (std::size_t pos = 8; pos + 12 <= file.size();) {
+        const std::size_t length = (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) |
+                                   (file[pos + 2] << 8) | file[pos + 3];
+        if (std::equal(file.begin() + static_cast<long>(pos + 4),
+                       file.begin() + static_cast<long>(pos + 8), "IDAT")) {
+            total += length;
+        }
+        pos += 12 + length;
+    }
+    return total;
+}
+
+// Headers the size check takes whose scanline, row buffers or pixels pass 2^32 bytes, which a
+// 32-bit size_t (the browser's) would wrap to a few bytes: a converter would then read a whole
+// row from an empty one. Holding only 64 bytes of scanlines, each is refused as too short, its
+// header kept. Their files are in the png fuzz corpus too, replayed by the 32-bit fuzzers and the
+// browser build.
+TEST(PngSizes, ScanlinesPast32BitsAreMeasuredWithoutWrapping) {
+    struct Case {
+        const char* name;
+        Header header;
+    };
+    const std::vector<Case> cases = {
+        {"2^26 columns of 64 bits", {1u << 26, 1, 16, 6}},
+        {"89,478,486 columns of 48 bits", {89478486, 1, 16, 2}},
+        {"2^27 columns of 32 bits", {1u << 27, 1, 8, 6}},
+        {"2^27 columns of 32 bits, Adam7", {1u << 27, 1, 8, 6, 0, 0, 1}},
+        {"2^28 columns of 64 bits, Adam7", {1u << 28, 1, 16, 6, 0, 0, 1}},
+        {"2^28 columns of 16 bits", {1u << 28, 1, 16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = withHeader(c.header, Bytes(64, 0));
+        const Decoded result = decode(file);
+        EXPECT_EQ(result.error, 91u) << decodeErrorText(result.error);
+        EXPECT_EQ(result.width, c.header.width);
+        EXPECT_EQ(result.height, c.header.height);
+        const DecodedPicture picture = decodePicture(file.data(), file.size());
+        EXPECT_TRUE(picture.pixels.empty());
+        EXPECT_FALSE(picture.cover.known);
+    }
+}
+
+// More image data than 2^32 / 1032 bytes (about 4.16 MB): the check that deflate could fill the
+// scanlines must not multiply the data's size by its ratio, which wraps a 32-bit size_t and
+// refused such a picture. Made by libpng from noise, which does not compress.
+TEST(PngSizes, APictureOfMoreThanFourMegabytesOfImageDataDecodesAsLibpngDoes) {
+    OracleImage image{1100, 1000, 8, 6, false, {}, {}, {}};
+    std::mt19937 random(33);
+    image.rows.resize(std::size_t{image.width} * image.height * 4);
+    for (unsigned char& sample : image.rows) {
+        sample = static_cast<unsigned char>(random());
+    }
+    const Bytes file = encodeWithLibpng(image);
+    ASSERT_GT(imageDataBytes(file), (std::uint64_t{1} << 32) / 1032);
+    OraclePicture expected;
+    ASSERT_TRUE(decodeWithLibpng(file, expected));
+    const DecodedPicture picture = decodePicture(file.data(), file.size());
+    ASSERT_EQ(picture.error, 0u) << decodeErrorText(picture.error);
+    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), expected.rgba.begin(),
+                           expected.rgba.end()));
+    EXPECT_TRUE(picture.cover.known);
+}
+
+// --- The picture as the game loads it -------------------------------------------------------
+
+// A decode that fails after the header keeps its size but neither the pixels (sized, perhaps half
+// written, never zeroed) nor a cover measured from them: the texture is made without pixels, and
+// a header of 65536 x 16384 (2^32 bytes, 0 in a 32-bit size_t) is never measured.
+TEST(PictureFile, AFailedDecodeKeepsTheHeaderSizeButNoPixelsAndNoCover) {
+    const Header rgba{40, 30, 8, 6};
+    Bytes rows = mixedSamples(30 * (1 + 40 * 4), 7);
+    for (std::size_t row = 0; row < 30; ++row) {
+        rows[row * 161] = static_cast<unsigned char>(row % 5);
+    }
+    Bytes badFilter = rows;
+    badFilter[161 * 20] = 7;
+    const Header huge{65536, 16384, 8, 6};
+    const std::vector<ErrorCase> cases = {
+        {"scanlines one row short", withHeader(rgba, Bytes(rows.begin(), rows.end() - 161)), 91, 40,
+         30},
+        {"a bad filter type in row 20", withHeader(rgba, badFilter), 36, 40, 30},
+        {"a palette index outside the palette",
+         withHeader({2, 2, 8, 3}, {0, 0, 1, 0, 2, 0}, {palette(2)}), 46, 2, 2},
+        {"inflate error mid-image",
+         pngFile({ihdr(rgba), chunk("IDAT", cut(zlibOf(rows), 100)), iend()}), 10, 40, 30},
+        {"65536 x 16384, no IEND", pngFile({ihdr(huge), idat(Bytes(64, 0))}), 30, 65536, 16384},
+        {"65536 x 16384", withHeader(huge, Bytes(64, 0)), 90, 65536, 16384},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedPicture picture = decodePicture(c.file.data(), c.file.size());
+        EXPECT_TRUE(picture.opened);
+        EXPECT_EQ(picture.error, c.error) << decodeErrorText(picture.error);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_TRUE(picture.pixels.empty());
+        EXPECT_FALSE(picture.cover.known);
     }
 }
 
