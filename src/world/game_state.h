@@ -21,7 +21,7 @@ struct LoopState {
     float shakeAmplitude = 0;
     std::uint32_t frameCount = 0; // the frame-rate meter, shared by both loops
     std::uint32_t countStart = 0;
-    WindowMessage lastMessage; // its wParam becomes the exit status
+    WindowMessage lastMessage;    // its wParam becomes the exit status
     bool firstFrameShown = false; // the menu's first frame, which ends the start-up, is shown
     // The window (windowGeneration) play is all prepared for (0: none), the one being prepared
     // and the next step of that (game/play_preparation.h).
@@ -127,9 +127,20 @@ struct MenuState {
     std::vector<std::string> creditsLines;
 };
 
+// A game's entry that could not go into the stored table: its read failed.
+struct UnsavedScore {
+    std::string name;
+    std::int32_t score = 0;
+};
+
 struct HighScoreState {
     std::vector<std::string> highScoreLines;
     bool reloadHighScores = true;
+    // The table this session last read or wrote, and the entries of the games since whose read
+    // of the table failed: the screen shows them together while the table cannot be read, and
+    // the entries go in with the next game whose read works.
+    std::string lastTable;
+    std::vector<UnsavedScore> unsavedScores;
 };
 
 struct StartupTimings;
