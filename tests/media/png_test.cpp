@@ -803,21 +803,6 @@ TEST(PngImage, PicturesLargerThanTheInflateWindowDecodeAsLibpngDoes) {
 
 // --- Sizes past 32 bits ----------------------------------------------------------------------
 
-// The sum of a file's IDAT chunk lengths.
-std::size_t imageDataBytes(const Bytes& file) {
-    std::size_t total = 0;
-    for (std::size_t pos = 8; pos + 12 <= file.size();) {
-        const std::size_t length = (std::size_t{file[pos]} << 24) | (file[pos + 1] << 16) |
-                                   (file[pos + 2] << 8) | file[pos + 3];
-        if (std::equal(file.begin() + static_cast<long>(pos + 4),
-                       file.begin() + static_cast<long>(pos + 8), "IDAT")) {
-            total += length;
-        }
-        pos += 12 + length;
-    }
-    return total;
-}
-
 // Headers the size check takes whose scanline, row buffers or pixels pass 2^32 bytes, which a
 // 32-bit size_t (the browser's) would wrap to a few bytes: a converter would then read a whole
 // row from an empty one. Holding only 64 bytes of scanlines, each is refused as too short, its
@@ -849,25 +834,39 @@ TEST(PngSizes, ScanlinesPast32BitsAreMeasuredWithoutWrapping) {
     }
 }
 
-// More image data than 2^32 / 1032 bytes (about 4.16 MB): the check that deflate could fill the
-// scanlines must not multiply the data's size by its ratio, which wraps a 32-bit size_t and
-// refused such a picture. Made by libpng from noise, which does not compress.
-TEST(PngSizes, APictureOfMoreThanFourMegabytesOfImageDataDecodesAsLibpngDoes) {
-    OracleImage image{1100, 1000, 8, 6, false, {}, {}, {}};
+// Image data of 4,161,834 to 4,165,825 bytes, just past 2^32 / 1032: the check that deflate could
+// fill the scanlines must not multiply the data's size by deflate's ratio, which in a 32-bit
+// size_t wraps to less than the scanlines need and refused these pictures. Noise stored by zlib
+// without compression (level 0), 1000 rows of the first width that lands in that range.
+TEST(PngSizes, APictureOfJustOver4MBOfImageDataDecodes) {
+    constexpr std::uint64_t wrapsAt = ((std::uint64_t{1} << 32) + 1031) / 1032;
     std::mt19937 random(33);
-    image.rows.resize(std::size_t{image.width} * image.height * 4);
-    for (unsigned char& sample : image.rows) {
-        sample = static_cast<unsigned char>(random());
+    for (std::uint32_t width = 1030; width < 1050; ++width) {
+        Bytes pixels(std::size_t{width} * 1000 * 4);
+        Bytes scanlines;
+        for (std::size_t at = 0; at < pixels.size(); ++at) {
+            pixels[at] = static_cast<unsigned char>(random());
+            if (at % (std::size_t{width} * 4) == 0) {
+                scanlines.push_back(0);
+            }
+            scanlines.push_back(pixels[at]);
+        }
+        uLongf size = compressBound(scanlines.size());
+        Bytes stored(size);
+        ASSERT_EQ(compress2(stored.data(), &size, scanlines.data(), scanlines.size(), 0), Z_OK);
+        stored.resize(size);
+        if (stored.size() < wrapsAt || stored.size() * 1031 >= (std::uint64_t{1} << 32)) {
+            continue;
+        }
+        const Bytes file = pngFile({ihdr({width, 1000, 8, 6}), chunk("IDAT", stored), iend()});
+        const DecodedPicture picture = decodePicture(file.data(), file.size());
+        ASSERT_EQ(picture.error, 0u) << decodeErrorText(picture.error);
+        EXPECT_TRUE(
+            std::equal(picture.pixels.begin(), picture.pixels.end(), pixels.begin(), pixels.end()));
+        EXPECT_TRUE(picture.cover.known);
+        return;
     }
-    const Bytes file = encodeWithLibpng(image);
-    ASSERT_GT(imageDataBytes(file), (std::uint64_t{1} << 32) / 1032);
-    OraclePicture expected;
-    ASSERT_TRUE(decodeWithLibpng(file, expected));
-    const DecodedPicture picture = decodePicture(file.data(), file.size());
-    ASSERT_EQ(picture.error, 0u) << decodeErrorText(picture.error);
-    EXPECT_TRUE(std::equal(picture.pixels.begin(), picture.pixels.end(), expected.rgba.begin(),
-                           expected.rgba.end()));
-    EXPECT_TRUE(picture.cover.known);
+    FAIL() << "no width gave image data in the range";
 }
 
 // --- The picture as the game loads it -------------------------------------------------------
