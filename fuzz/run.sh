@@ -72,6 +72,45 @@ common=(-runs="$runs" -max_total_time="${HEMORUNE_FUZZ_SECONDS:-240}" -timeout=2
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/")
 kept="$here/fuzz/corpus"
 
+# Under QEMU the runs go in rounds of fresh processes: after some hundred thousand inputs QEMU's
+# mappings can hand ASan's allocator an address it cannot take (a CHECK on AddrIsInMem, address
+# 0), whatever the input. Such a stop, whose input then runs cleanly on its own, starts the next
+# round; any other stop fails the script. Each round starts from everything found so far.
+fuzz_under_qemu() {
+    local target=$1
+    shift
+    local options=()
+    while [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    local list="$build/inputs-$target.txt" log="$build/round-$target.log"
+    local seconds=${HEMORUNE_FUZZ_SECONDS:-240} done=0 started=$SECONDS round executed artifact
+    while [ "$done" -lt "$runs" ] && [ $((SECONDS - started)) -lt "$seconds" ]; do
+        round=$((runs - done < 200000 ? runs - done : 200000))
+        find "$@" -type f | paste -sd, >"$list"
+        if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" -runs="$round" \
+            -max_total_time=$((seconds - (SECONDS - started))) -seed_inputs=@"$list" "$1" \
+            >"$log" 2>&1; then
+            executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        else
+            artifact=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
+            if ! grep -q 'CHECK failed: .*AddrIsInMem' "$log" || [ -z "$artifact" ] ||
+                ! "${runner[@]}" "$build/${target}_fuzzer" "$artifact" >/dev/null 2>&1; then
+                cat "$log"
+                return 1
+            fi
+            executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+            echo "fuzz: $target: QEMU's mappings failed ASan's allocator after $executed runs;" \
+                "$artifact runs cleanly on its own: a new round"
+            rm -f "$artifact"
+        fi
+        done=$((done + ${executed:-0}))
+        echo "fuzz: $target: $done runs, $(sed -n 's/^stat::average_exec_per_sec: *//p' "$log") exec/s in the last round"
+    done
+}
+
 # fuzz TARGET OPTIONS... -- OUTPUT_CORPUS SEED_DIRECTORY...
 fuzz() {
     local target=$1
@@ -83,10 +122,7 @@ fuzz() {
     done
     shift
     if [ ${#runner[@]} -gt 0 ]; then
-        local list="$build/inputs-$target.txt"
-        find "$@" -type f | paste -sd, >"$list"
-        "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" \
-            -seed_inputs=@"$list" "$1"
+        fuzz_under_qemu "$target" "${options[@]}" -- "$@"
     else
         "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" "$@"
     fi
