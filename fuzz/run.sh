@@ -90,9 +90,11 @@ fuzz_under_qemu() {
     while [ "$done" -lt "$runs" ] && [ $((SECONDS - started)) -lt "$seconds" ]; do
         round=$((runs - done < 200000 ? runs - done : 200000))
         find "$@" -type f | paste -sd, >"$list"
+        # -entropic=0: the entropic schedule's sampling dies of a floating-point exception under
+        # QEMU, in libFuzzer's own code, whatever the input.
         if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" -runs="$round" \
-            -max_total_time=$((seconds - (SECONDS - started))) -seed_inputs=@"$list" "$1" \
-            >"$log" 2>&1; then
+            -max_total_time=$((seconds - (SECONDS - started))) -entropic=0 \
+            -seed_inputs=@"$list" "$1" >"$log" 2>&1; then
             executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         else
             artifact=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
