@@ -11,7 +11,7 @@ enum class FileRead {
     ok,      // contents hold the whole file
     missing, // the file does not exist or cannot be opened: an empty list
     failed,  // opened, but a read failed part way (in the browser: the storage could not be read,
-             // or no memory had for the bytes): contents may be incomplete
+             // or no memory could be had for the bytes): contents may be incomplete
 };
 
 FileRead readStoredFile(const std::string& path, std::string& contents);

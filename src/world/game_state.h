@@ -21,7 +21,7 @@ struct LoopState {
     float shakeAmplitude = 0;
     std::uint32_t frameCount = 0; // the frame-rate meter, shared by both loops
     std::uint32_t countStart = 0;
-    WindowMessage lastMessage;    // its wParam becomes the exit status
+    WindowMessage lastMessage; // its wParam becomes the exit status
     bool firstFrameShown = false; // the menu's first frame, which ends the start-up, is shown
     // The window (windowGeneration) play is all prepared for (0: none), the one being prepared
     // and the next step of that (game/play_preparation.h).
