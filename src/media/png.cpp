@@ -441,8 +441,11 @@ unsigned decodePng(Pixels& out, PngHeaderInfo& info, const unsigned char* data, 
         rows.passRgba = rowSpace.get() + 2 * rowBytes;
     }
     startPass(rows, 0);
+    // The drain leaves at most a scanline less a byte, and none is longer than all of them: an
+    // image of no scanlines but a huge width (no height) asks for no window room at all.
+    const std::size_t heldBack = std::min(1 + rowBytes, sizes.scanlineData);
     error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), sizes.scanlineData,
-                                 1 + rowBytes, takeScanlines, &rows);
+                                 heldBack, takeScanlines, &rows);
     if (error != 0) {
         return error;
     }

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -831,6 +834,38 @@ TEST(PngSizes, ScanlinesPast32BitsAreMeasuredWithoutWrapping) {
         const DecodedPicture picture = decodePicture(file.data(), file.size());
         EXPECT_TRUE(picture.pixels.empty());
         EXPECT_FALSE(picture.cover.known);
+    }
+}
+
+// Decodes the file with only 1 GiB more address space than the process has (not under the
+// sanitizers, whose shadow memory needs far more) and ends the process: status 0 when it decoded
+// to no pixels.
+[[noreturn]] void decodeToNothingInLittleSpace(const Bytes& file) {
+#if !defined(__SANITIZE_ADDRESS__)
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        std::_Exit(2);
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{1} << 30);
+    const rlimit space{limit, limit};
+    setrlimit(RLIMIT_AS, &space);
+#endif
+    const Decoded result = decode(file);
+    std::_Exit(result.error == 0 && result.rgba.empty() ? 0 : 1);
+}
+
+// A find of the 32-bit fuzzers, kept in the png corpus: an Adam7 image of no height but
+// 251,658,240 columns asked the inflate for a window holding back one of its 755 MB scanlines,
+// which never come. Images of no scanlines but the widest rows decode to nothing in little space.
+TEST(PngSizes, AnImageOfNoScanlinesNeedsNoRoomForOne) {
+    const std::vector<Header> headers = {
+        {1u << 28, 0, 16, 6}, {1u << 28, 0, 16, 6, 0, 0, 1}, {0x0F000000, 0, 8, 2, 0, 0, 1}};
+    for (const Header& header : headers) {
+        SCOPED_TRACE(header.width);
+        const Bytes file = withHeader(header, Bytes(64, 0));
+        EXPECT_EXIT(decodeToNothingInLittleSpace(file), ::testing::ExitedWithCode(0), "");
     }
 }
 
