@@ -72,10 +72,11 @@ common=(-runs="$runs" -max_total_time="${HEMORUNE_FUZZ_SECONDS:-240}" -timeout=2
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/")
 kept="$here/fuzz/corpus"
 
-# Under QEMU the runs go in rounds of fresh processes: after some hundred thousand inputs QEMU's
-# mappings can hand ASan's allocator an address it cannot take (a CHECK on AddrIsInMem, address
-# 0), whatever the input. Such a stop, whose input then runs cleanly on its own, starts the next
-# round; any other stop fails the script. Each round starts from everything found so far.
+# Under QEMU the runs go in rounds of fresh processes: after some thousands to hundreds of
+# thousands of inputs QEMU's mappings can hand ASan's allocator an address it cannot take (a CHECK
+# on AddrIsInMem), and libFuzzer's own sampling of the corpus can die of a floating-point
+# exception, whatever the input. Such a stop, whose input then runs cleanly on its own, starts the
+# next round; any other stop fails the script. Each round starts from everything found so far.
 fuzz_under_qemu() {
     local target=$1
     shift
@@ -91,21 +92,22 @@ fuzz_under_qemu() {
         round=$((runs - done < 200000 ? runs - done : 200000))
         find "$@" -type f | paste -sd, >"$list"
         # -entropic=0: the entropic schedule's sampling dies of a floating-point exception under
-        # QEMU, in libFuzzer's own code, whatever the input.
+        # QEMU more often still.
         if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" -runs="$round" \
             -max_total_time=$((seconds - (SECONDS - started))) -entropic=0 \
             -seed_inputs=@"$list" "$1" >"$log" 2>&1; then
             executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         else
             artifact=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
-            if ! grep -q 'CHECK failed: .*AddrIsInMem' "$log" || [ -z "$artifact" ] ||
+            if ! grep -qE 'CHECK failed: .*AddrIsInMem|SUMMARY: .*FPE .*piecewise_constant_distribution' \
+                "$log" || [ -z "$artifact" ] ||
                 ! "${runner[@]}" "$build/${target}_fuzzer" "$artifact" >/dev/null 2>&1; then
                 cat "$log"
                 return 1
             fi
             executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-            echo "fuzz: $target: QEMU's mappings failed ASan's allocator after $executed runs;" \
-                "$artifact runs cleanly on its own: a new round"
+            echo "fuzz: $target: QEMU failed ASan's allocator or libFuzzer's sampling after" \
+                "$executed runs; $artifact runs cleanly on its own: a new round"
             rm -f "$artifact"
         fi
         done=$((done + ${executed:-0}))
