@@ -10,6 +10,7 @@ packages=(
     espeak-ng
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpng-dev libdeflate-dev
     clang-14 libclang-rt-14-dev
+    libc6-dev-i386 lib32stdc++-12-dev gcc-multilib qemu-user
     libx11-dev libxrandr-dev
     xvfb xauth xfonts-base xdotool x11-utils imagemagick
     xserver-xorg-core xserver-xorg-video-dummy openbox x11-xserver-utils

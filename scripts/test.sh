@@ -42,5 +42,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The browser build after the desktop's suite, not beside it: both want the two cores.
 HEMORUNE_WERROR=ON bash "$here/scripts/web.sh" --no-serve
+# The decoders in WebAssembly, whose size_t has 32 bits: the kept corpora and the PngSuite.
+bash "$here/fuzz/replay_web.sh" "$here/build-web/game"
 bash "$here/tests/web/run.sh" "$here/build-web/site" "$here/build/run" "$here/build/tools"
 echo "All Hemorune tests passed."

@@ -381,6 +381,9 @@
       storageRefused: function () {
         showNotice('This browser does not keep the high scores: they last until the page is closed.');
       },
+      storageUnreadable: function () {
+        showNotice('The stored high scores cannot be read: new ones stay with this page and go in once they can be read again.');
+      },
       ended: function (status) {
         state.ended = true;
         state.exitStatus = status;

@@ -1,5 +1,6 @@
 #include "media/inflate.h"
 
+#include "media/checked_size.h"
 #include "media/deflate_format.h"
 #include "media/inflate_tables.h"
 
@@ -73,8 +74,9 @@ std::uint64_t loadWord(const unsigned char* bytes) {
     return word;
 }
 
-std::size_t remainingBits(const BitInput& bits) {
-    return (bits.size - bits.pos + bits.later) * 8 + bits.count;
+// In 64 bits: the bits of 512 MiB of input would wrap a 32-bit size_t.
+std::uint64_t remainingBits(const BitInput& bits) {
+    return std::uint64_t{bits.size - bits.pos + bits.later} * 8 + bits.count;
 }
 
 // Tops the buffer up byte by byte: afterwards it holds 56 to 63 bits, or all that is left.
@@ -197,8 +199,10 @@ void growTo(Inflater& state, std::size_t end) {
     const bool early =
         end + fastOutputRoom >= room && (state.promisedSize > room || room > state.firstGuess);
     if (end > room || early) {
-        state.grown->resize(std::max(
-            {state.promisedSize, 4 * state.bits.total, 2 * room, end + 2 * fastOutputRoom}));
+        // Saturated, never wrapped: a size past what the vector can hold is refused by the vector.
+        state.grown->resize(
+            std::max({state.promisedSize, saturatingMultiply(4, state.bits.total),
+                      saturatingMultiply(2, room), saturatingAdd(end, 2 * fastOutputRoom)}));
         state.out = state.grown->data();
         state.outSize = state.grown->size();
     }
@@ -206,7 +210,7 @@ void growTo(Inflater& state, std::size_t end) {
 
 void growFor(Inflater& state, std::size_t end) {
     if (end >= state.promisedSize) {
-        state.promisedSize = end * 2;
+        state.promisedSize = saturatingMultiply(end, 2);
     }
     growTo(state, end);
 }
@@ -356,7 +360,7 @@ bool decodeCarefully(Inflater& state, const std::uint32_t* table, unsigned table
                      std::uint32_t& entry) {
     BitInput& bits = state.bits;
     refillSlowly(bits);
-    const std::size_t remaining = remainingBits(bits);
+    const std::uint64_t remaining = remainingBits(bits);
     entry = table[bits.buffer & ((1u << tableBits) - 1)];
     unsigned depth = entryCodeBits(entry);
     if (entryKind(entry) == kindLink) {
@@ -380,7 +384,7 @@ bool decodeCarefully(Inflater& state, const std::uint32_t* table, unsigned table
 // The check before a field of extra bits: none may be read once the input has ended, not even
 // an empty field, and the field must not reach past the end.
 bool requireBits(Inflater& state, unsigned count, unsigned error) {
-    const std::size_t remaining = remainingBits(state.bits);
+    const std::uint64_t remaining = remainingBits(state.bits);
     if (remaining == 0 || remaining < count) {
         state.error = error;
         return false;
@@ -568,7 +572,7 @@ bool decodeSymbolsUpTo(Inflater& state, std::size_t limit, std::size_t matchLimi
             // The output grows for the match before its distance is checked.
             const std::size_t end = static_cast<std::size_t>(next - out) + length;
             if (end >= state.promisedSize) {
-                state.promisedSize = end * 2;
+                state.promisedSize = saturatingMultiply(end, 2);
             }
             state.error = errorDistanceBeforeStart;
             goOn = false;
@@ -628,7 +632,7 @@ bool decodeSymbolsFast(Inflater& state) {
                               ? decodeSymbolsUpTo<true>(state, limit, matchLimit, atLimit)
                               : decodeSymbolsUpTo<false>(state, limit, matchLimit, atLimit);
         if (state.outPos >= state.promisedSize && state.outPos > startPos) {
-            state.promisedSize = state.outPos * 2;
+            state.promisedSize = saturatingMultiply(state.outPos, 2);
         }
         if (!atLimit || state.outPos >= roomLimit) {
             return goOn;
@@ -1060,6 +1064,10 @@ unsigned inflateZlibStreaming(const InflatePiece* pieces, std::size_t pieceCount
     }
     const std::size_t fresh =
         std::clamp(expectedSize, windowFreshMin, windowFreshMax) + 2 * fastOutputRoom;
+    // A drain that holds back more than memory can address leaves no room for a window.
+    if (heldBack > maxSize - windowHistory - fresh) {
+        return errorOutputTooLarge;
+    }
     const std::size_t capacity = windowHistory + heldBack + fresh;
     // Nothing in the window is read before it is written.
     const std::unique_ptr<unsigned char[]> window(new unsigned char[capacity]);

@@ -23,21 +23,30 @@ std::uint64_t workClock(bool timed) {
 
 } // namespace
 
-DecodedPicture readPictureFile(const std::string& fileName, bool timed) {
+DecodedPicture decodePicture(const unsigned char* data, std::size_t size) {
     DecodedPicture picture;
+    picture.opened = true;
+    picture.error = pngToRgba(picture.pixels, picture.width, picture.height, data, size);
+    if (picture.error != 0) {
+        // Whatever the decoder sized and half wrote is of no use, and never zeroed.
+        picture.pixels = ByteBuffer{};
+        return picture;
+    }
+    picture.cover = measureTextureCover(picture.pixels.data(), picture.pixels.size(), picture.width,
+                                        picture.height);
+    return picture;
+}
+
+DecodedPicture readPictureFile(const std::string& fileName, bool timed) {
     const std::uint64_t readStart = workClock(timed);
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (file == nullptr) {
-        return picture;
+        return DecodedPicture{};
     }
-    picture.opened = true;
     const ByteBuffer fileBytes = readWholeFile(file);
     std::fclose(file);
     const std::uint64_t decodeStart = workClock(timed);
-    picture.error = pngToRgba(picture.pixels, picture.width, picture.height, fileBytes.data(),
-                              fileBytes.size());
-    picture.cover = measureTextureCover(picture.pixels.data(), picture.pixels.size(), picture.width,
-                                        picture.height);
+    DecodedPicture picture = decodePicture(fileBytes.data(), fileBytes.size());
     picture.readMicros = decodeStart - readStart;
     picture.decodeMicros = workClock(timed) - decodeStart;
     return picture;

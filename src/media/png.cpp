@@ -1,5 +1,6 @@
 #include "media/png.h"
 
+#include "media/checked_size.h"
 #include "media/inflate.h"
 #include "media/png_rows.h"
 
@@ -16,7 +17,13 @@ constexpr unsigned errorScanlinesMissing = 91;
 
 // Deflate cannot expand its input more than about 1032 times (258 bytes from two 1-bit codes),
 // so an image whose scanlines need more than that could never be filled.
-constexpr std::size_t maxInflateRatio = 1032;
+constexpr std::uint64_t maxInflateRatio = 1032;
+
+// The sizes below are worked out in 64 bits, where the header's limits keep them far from
+// wrapping: a scanline of 2^28 pixels of 64 bits is 2^31 bytes, and all the scanlines of an image
+// of 2^28 pixels less than 2^32. A 32-bit size_t holds that much only just, and not the row
+// buffers beside it.
+static_assert(maxImagePixels * 64 / 8 + 2 * maxImagePixels < (std::uint64_t{1} << 32));
 
 constexpr std::array<unsigned char, 8> pngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 
@@ -152,16 +159,16 @@ unsigned walkChunks(PngHeaderInfo& info, ImageData& idat, const unsigned char* d
                     std::size_t size) {
     std::size_t pos = 33;
     for (;;) {
-        if (pos + 8 >= size) {
+        // pos may lie up to 4 bytes past the end, where the last chunk's CRC is missing.
+        if (pos >= size || size - pos <= 8) {
             return 30;
         }
         const std::uint32_t length = readBigEndian32(data + pos);
         if ((length & 0x80000000u) != 0) {
             return 63;
         }
-        // The second test keeps the chunk's data inside the file too: the first alone would
-        // let its last bytes lie up to three bytes past the end.
-        if (pos + 4 + length >= size || pos + 8 + length > size) {
+        // The chunk's data must lie inside the file; its CRC may not.
+        if (length > size - pos - 8) {
             return 35;
         }
         const unsigned char* type = data + pos + 4;
@@ -214,16 +221,17 @@ PassShape adam7PassShape(const PngHeaderInfo& info, unsigned pass) {
     return shape;
 }
 
-std::size_t scanlineBytes(std::size_t columns, std::size_t bitsPerPixel) {
+// A scanline's bytes after its filter byte.
+std::uint64_t scanlineBytes(std::uint64_t columns, std::uint64_t bitsPerPixel) {
     return (columns * bitsPerPixel + 7) / 8;
 }
 
 // How many bytes of decompressed data the scanlines of the image take.
-std::size_t scanlineDataSize(const PngHeaderInfo& info, std::size_t bitsPerPixel) {
+std::uint64_t scanlineDataSize(const PngHeaderInfo& info, std::uint64_t bitsPerPixel) {
     if (info.interlaceMethod == 0) {
-        return std::size_t{info.height} * (1 + scanlineBytes(info.width, bitsPerPixel));
+        return std::uint64_t{info.height} * (1 + scanlineBytes(info.width, bitsPerPixel));
     }
-    std::size_t total = 0;
+    std::uint64_t total = 0;
     for (unsigned pass = 0; pass < 7; ++pass) {
         const PassShape shape = adam7PassShape(info, pass);
         if (shape.columns > 0) {
@@ -233,8 +241,34 @@ std::size_t scanlineDataSize(const PngHeaderInfo& info, std::size_t bitsPerPixel
     return total;
 }
 
+// No wider than the image's scanline, whose size decodePng has checked to fit.
 std::size_t passLineBytes(const PassShape& shape, std::size_t bitsPerPixel) {
-    return 1 + scanlineBytes(shape.columns, bitsPerPixel);
+    return static_cast<std::size_t>(1 + scanlineBytes(shape.columns, bitsPerPixel));
+}
+
+// Whether deflate could expand `compressed` bytes to `needed`: needed <= compressed x the ratio,
+// asked without the product, which would wrap in a 32-bit size_t past about 4.16 MB.
+bool inflateCanReach(std::uint64_t needed, std::size_t compressed) {
+    const std::uint64_t leastCompressed =
+        needed / maxInflateRatio + (needed % maxInflateRatio != 0 ? 1 : 0);
+    return leastCompressed <= compressed;
+}
+
+// The sizes decodePng allocates and hands the inflate, each checked to fit in a size_t.
+struct DecodeSizes {
+    std::size_t scanlineData = 0; // all the decompressed scanlines
+    std::size_t rowBytes = 0;     // one image row's scanline after its filter byte
+    std::size_t rowSpace = 0;     // two unfiltered rows and an Adam7 pass row's RGBA
+    std::size_t pixelBytes = 0;   // the RGBA output
+};
+
+bool fitDecodeSizes(const PngHeaderInfo& info, std::uint64_t needed, std::uint64_t bitsPerPixel,
+                    DecodeSizes& sizes) {
+    const std::uint64_t rowBytes = scanlineBytes(info.width, bitsPerPixel);
+    const std::uint64_t rgbaBytes = info.interlaceMethod != 0 ? std::uint64_t{info.width} * 4 : 0;
+    return sizeFromWide(needed, sizes.scanlineData) && sizeFromWide(rowBytes, sizes.rowBytes) &&
+           sizeFromWide(2 * rowBytes + rgbaBytes, sizes.rowSpace) &&
+           sizeFromWide(std::uint64_t{info.width} * info.height * 4, sizes.pixelBytes);
 }
 
 // Takes the scanlines from the streaming inflate as they are completed: each is unfiltered from
@@ -376,37 +410,42 @@ unsigned decodePng(Pixels& out, PngHeaderInfo& info, const unsigned char* data, 
         return error;
     }
     const std::size_t bitsPerPixel = info.bitDepth * channelCount(info.colorType);
-    const std::size_t needed = scanlineDataSize(info, bitsPerPixel);
-    if (needed > idat.size * maxInflateRatio) {
+    const std::uint64_t needed = scanlineDataSize(info, bitsPerPixel);
+    if (!inflateCanReach(needed, idat.size)) {
         error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), 0, 0, takeEverything,
                                      nullptr);
         return error != 0 ? error : errorScanlinesMissing;
     }
-    const std::size_t rowBytes = scanlineBytes(info.width, bitsPerPixel);
-    const std::size_t pixelCount = std::size_t{info.width} * info.height;
+    DecodeSizes sizes;
+    if (!fitDecodeSizes(info, needed, bitsPerPixel, sizes)) {
+        return errorImageTooLarge;
+    }
+    const std::size_t rowBytes = sizes.rowBytes;
     RowStream rows;
     rows.info = &info;
     rows.bitsPerPixel = bitsPerPixel;
     rows.unfilters = chooseRowUnfilters((bitsPerPixel + 7) / 8);
     rows.convert = chooseRowConverter(info);
     rows.interlaced = info.interlaceMethod != 0;
-    out.resize(pixelCount * 4);
-    if (pixelCount > 0) {
+    out.resize(sizes.pixelBytes);
+    if (sizes.pixelBytes > 0) {
         rows.out = out.data();
     }
     // Two unfiltered rows and an Adam7 pass row's RGBA; none of it is read before it is written.
     const bool ownRows = rows.out != nullptr && (rows.interlaced || rows.convert != nullptr);
-    const std::size_t rgbaBytes = rows.interlaced ? std::size_t{info.width} * 4 : 0;
-    const std::unique_ptr<unsigned char[]> rowSpace(
-        ownRows ? new unsigned char[2 * rowBytes + rgbaBytes] : nullptr);
+    const std::unique_ptr<unsigned char[]> rowSpace(ownRows ? new unsigned char[sizes.rowSpace]
+                                                            : nullptr);
     if (ownRows) {
         rows.current = rowSpace.get();
         rows.spare = rowSpace.get() + rowBytes;
         rows.passRgba = rowSpace.get() + 2 * rowBytes;
     }
     startPass(rows, 0);
-    error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), needed, 1 + rowBytes,
-                                 takeScanlines, &rows);
+    // The drain leaves at most a scanline less a byte, and none is longer than all of them: an
+    // image of no scanlines but a huge width (no height) asks for no window room at all.
+    const std::size_t heldBack = std::min(1 + rowBytes, sizes.scanlineData);
+    error = inflateZlibStreaming(idat.pieces.data(), idat.pieces.size(), sizes.scanlineData,
+                                 heldBack, takeScanlines, &rows);
     if (error != 0) {
         return error;
     }

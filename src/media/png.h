@@ -55,7 +55,7 @@
 //   81    inflate: a repeat of the previous length (symbol 16) as the first length
 //   82    inflate: a code length above the tree's maximum (a caller's fault; no stream gives it)
 //   90    PNG: an image over 2^28 pixels, or wider or higher than 2^28 (its buffers would be
-//         too large)
+//         too large), or whose row buffers or pixels do not fit in a size_t (a 32-bit one)
 //   91    PNG: the decompressed data are too short for the image's scanlines
 //   92    inflate: the output does not fit in the room its caller gave (inflateZlibInto only)
 //

@@ -66,6 +66,10 @@ struct Glyph {
     double advance = 0;
 };
 
+// A glyph wider or higher than this is drawn as nothing: no texture takes it, and its texels
+// (two bytes each) would pass what a 32-bit size_t counts.
+constexpr unsigned maxGlyphSide = 32767;
+
 // Made on a glyph's first use at a size and kept, as the desktop's font objects keep theirs.
 std::map<std::pair<unsigned, FT_UInt>, Glyph> glyphs;
 
@@ -127,7 +131,8 @@ const Glyph& glyphAt(unsigned faceSize, FT_UInt index) {
     glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
     // A glyph without coverage (a space) only moves the pen.
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 &&
-        slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+        slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.width > 0 && slot->bitmap.rows > 0 &&
+        slot->bitmap.width <= maxGlyphSide && slot->bitmap.rows <= maxGlyphSide) {
         glyph.width = static_cast<int>(slot->bitmap.width);
         glyph.rows = static_cast<int>(slot->bitmap.rows);
         glyph.left = slot->bitmap_left;

@@ -28,13 +28,15 @@ GLuint uploadPicture(DecodedPicture& picture) {
         createdCount += 1;
     }
     bindTexture2D(texture);
-    // After a decode error the decoder may hold fewer bytes than the header's size promises; the
-    // texture then gets its size but no pixels, so the upload never reads past the buffer.
+    // After a decode error the texture gets the header's size but no pixels: what the decoder
+    // left is never zeroed, so uploading it would give a damaged picture a different texture on
+    // every run, and the upload never reads past a buffer shorter than the size promises. In 64
+    // bits: the header's 65536 x 16384 is 2^32 bytes, 0 in a 32-bit size_t.
     const std::uint32_t width = picture.width;
     const std::uint32_t height = picture.height;
     const std::uint64_t needed =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4u;
-    const bool complete = width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu &&
+    const bool complete = picture.error == 0 && width <= 0x7FFFFFFFu && height <= 0x7FFFFFFFu &&
                           needed <= static_cast<std::uint64_t>(picture.pixels.size());
     // GL_RGBA rather than the old component count 4: the same four 8-bit channels on the
     // desktop, and the only form WebGL takes.

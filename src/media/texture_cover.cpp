@@ -1,6 +1,7 @@
 #include "media/texture_cover.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -82,9 +83,11 @@ TextureCover measureTextureCover(const std::vector<unsigned char>& rgba, std::ui
 TextureCover measureTextureCover(const unsigned char* rgba, std::size_t size, std::uint32_t width,
                                  std::uint32_t height) {
     TextureCover cover;
-    const std::size_t texels = std::size_t{width} * height;
-    if (width == 0 || height == 0 || size < texels * 4) {
-        return cover; // a picture without pixels: nothing is known, everything is drawn
+    // In 64 bits: 65536 x 16384 texels of 4 bytes are 2^32 bytes, 0 in a 32-bit size_t. Sides
+    // past an int's range are not measured either (the cover keeps them as ints).
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX || bytes > size) {
+        return cover; // a picture without its pixels: nothing is known, everything is drawn
     }
     cover.known = true;
     cover.width = static_cast<int>(width);

@@ -41,8 +41,10 @@ bool takeFormat(std::span<const unsigned char> chunk, WavSamples& wav, std::stri
         failure = "not PCM";
         return false;
     }
+    // OpenAL takes the rate and the size as ints: a rate past one would turn negative there.
     if ((wav.channels != 1 && wav.channels != 2) ||
-        (wav.bitsPerSample != 8 && wav.bitsPerSample != 16) || wav.frequency == 0) {
+        (wav.bitsPerSample != 8 && wav.bitsPerSample != 16) || wav.frequency == 0 ||
+        wav.frequency > INT32_MAX) {
         failure = "PCM of an unsupported shape";
         return false;
     }
@@ -80,6 +82,10 @@ bool parseWav(std::span<const unsigned char> bytes, WavSamples& wav, std::string
             const std::size_t frame = static_cast<std::size_t>(wav.channels) *
                                       static_cast<std::size_t>(wav.bitsPerSample / 8);
             const std::size_t whole = body.size() - body.size() % frame;
+            if (whole > INT32_MAX) {
+                failure = "more samples than OpenAL takes";
+                return false;
+            }
             wav.samples.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(whole));
             return true;
         }

@@ -17,5 +17,6 @@ struct WavSamples {
 
 // Reads a RIFF WAVE file's format and data chunks. False, with the reason, for anything else: a
 // file that is not RIFF WAVE, a format other than PCM of 8 or 16 bits with one or two channels, a
-// chunk running past the end of the file, no data chunk. Never reads outside the bytes.
+// chunk running past the end of the file, no data chunk, a rate or a sample size past what
+// OpenAL's ints hold. Never reads outside the bytes.
 bool parseWav(std::span<const unsigned char> bytes, WavSamples& wav, std::string& failure);

@@ -13,18 +13,41 @@ void recordHighScore(HighScoreState& scores, const std::string& playerName, std:
     }
     std::string contents;
     // A read that broke off part way may have missed entries; rewriting from it would lose them.
-    if (readStoredFile(path, contents) != FileRead::failed) {
+    // The entry waits in this session instead, for the next game whose read works.
+    if (readStoredFile(path, contents) == FileRead::failed) {
+        scores.unsavedScores.push_back(UnsavedScore{playerName, score});
+    } else {
         HighScoreTable table = parseHighScoreTable(contents);
+        for (const UnsavedScore& unsaved : scores.unsavedScores) {
+            insertHighScore(table, unsaved.name, unsaved.score);
+        }
+        scores.unsavedScores.clear();
         insertHighScore(table, playerName, score);
-        store(path, formatHighScoreTable(table));
+        scores.lastTable = formatHighScoreTable(table);
+        store(path, scores.lastTable);
     }
     scores.reloadHighScores = true;
 }
 
 void loadHighScoreLines(HighScoreState& scores, const std::string& path) {
     std::string contents;
-    if (readStoredFile(path, contents) != FileRead::ok) {
-        contents.clear();
+    switch (readStoredFile(path, contents)) {
+    case FileRead::ok:
+        scores.lastTable = contents;
+        break;
+    case FileRead::missing:
+        scores.lastTable.clear();
+        break;
+    case FileRead::failed:
+        contents = scores.lastTable;
+        break;
+    }
+    if (!scores.unsavedScores.empty()) {
+        HighScoreTable table = parseHighScoreTable(contents);
+        for (const UnsavedScore& unsaved : scores.unsavedScores) {
+            insertHighScore(table, unsaved.name, unsaved.score);
+        }
+        contents = formatHighScoreTable(table);
     }
     scores.highScoreLines = makeHighScoreLines(contents);
     scores.reloadHighScores = false;

@@ -28,10 +28,12 @@ void endPage(int status);
 // Never comes back: the program stops where it is.
 void haltOnPage();
 
-// The page's storage for the files the game writes. readPageStorage returns a malloc'd copy of
-// the stored bytes with its size, or null when nothing is stored; writePageStorage replaces them in
-// one step and returns 0 when they could not be kept beyond this page.
-char* readPageStorage(const char* key, std::size_t* size);
+// The page's storage for the files the game writes. readPageStorage sets a malloc'd copy of the
+// stored bytes with its size (null and 0 when nothing is stored) and returns 1, or returns 0 when
+// the storage cannot be read or no memory can be had for the copy (the page then says once that
+// the scores cannot be read); writePageStorage replaces them in one step and returns 0 when they
+// could not be kept beyond this page.
+int readPageStorage(const char* key, char** data, std::size_t* size);
 int writePageStorage(const char* key, const char* data, std::size_t size);
 
 // A game's replay file, named as the desktop names it: the page keeps it in the site's storage

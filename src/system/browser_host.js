@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
     // Values of the stored files whose write the page's storage refused: they last for the page.
     sessionFiles: {},
     storageNoticeShown: false,
+    unreadableNoticeShown: false,
     // A channel whose messages are tasks the browser does not hold back, unlike nested timers
     // (4 ms at least): the last milliseconds of a wait, and the yield of a frame with none.
     channel: null,
@@ -135,13 +136,24 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // { value: the stored string, or null when nothing is stored }, or null when the storage
+    // cannot be read: not the same as nothing stored, which a game would replace by its one line.
     storageRead: function(key) {
-      if (Object.prototype.hasOwnProperty.call(Host.sessionFiles, key)) return Host.sessionFiles[key];
+      if (Object.prototype.hasOwnProperty.call(Host.sessionFiles, key)) {
+        return { value: Host.sessionFiles[key] };
+      }
       try {
-        return window.localStorage.getItem(key);
+        return { value: window.localStorage.getItem(key) };
       } catch (e) {
+        Host.storageUnreadable();
         return null;
       }
+    },
+
+    storageUnreadable: function() {
+      if (Host.unreadableNoticeShown) return;
+      Host.unreadableNoticeShown = true;
+      Module.page.storageUnreadable();
     },
 
     storageWrite: function(key, value) {
@@ -217,18 +229,30 @@ mergeInto(LibraryManager.library, {
   },
 
   readPageStorage__deps: ['$Host', 'malloc'],
-  readPageStorage: function(key, sizePointer) {
-    var value = Host.storageRead(UTF8ToString(key));
-    if (value === null) return 0;
-    // The stored value holds the file's bytes one character each.
-    var pointer = _malloc(value.length + 1);
-    for (var i = 0; i < value.length; ++i) HEAPU8[pointer + i] = value.charCodeAt(i) & 255;
-    HEAPU32[sizePointer >> 2] = value.length;
-    return pointer;
+  readPageStorage: function(key, dataPointer, sizePointer) {
+    var stored = Host.storageRead(UTF8ToString(key));
+    if (stored === null) return 0;
+    var value = stored.value;
+    var pointer = 0;
+    if (value !== null) {
+      // The stored value holds the file's bytes one character each. Addresses and sizes come
+      // and go as signed 32-bit numbers: read unsigned, as a memory past 2 GiB needs.
+      pointer = _malloc(value.length + 1) >>> 0;
+      if (!pointer) {
+        Host.storageUnreadable();
+        return 0;
+      }
+      for (var i = 0; i < value.length; ++i) HEAPU8[pointer + i] = value.charCodeAt(i) & 255;
+    }
+    HEAPU32[(dataPointer >>> 0) >>> 2] = pointer;
+    HEAPU32[(sizePointer >>> 0) >>> 2] = value === null ? 0 : value.length;
+    return 1;
   },
 
   writePageStorage__deps: ['$Host'],
   writePageStorage: function(key, data, size) {
+    data >>>= 0;
+    size >>>= 0;
     var value = '';
     for (var i = 0; i < size; i += 8192) {
       value += String.fromCharCode.apply(null, HEAPU8.subarray(data + i, data + Math.min(size, i + 8192)));

@@ -10,7 +10,8 @@
 enum class FileRead {
     ok,      // contents hold the whole file
     missing, // the file does not exist or cannot be opened: an empty list
-    failed,  // opened, but a read failed part way: contents may be incomplete
+    failed,  // opened, but a read failed part way (in the browser: the storage could not be read,
+             // or no memory could be had for the bytes): contents may be incomplete
 };
 
 FileRead readStoredFile(const std::string& path, std::string& contents);

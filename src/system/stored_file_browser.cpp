@@ -15,8 +15,11 @@ std::string storageKey(const std::string& path) {
 // Read afresh every time, so that a table another open page wrote meanwhile is not overwritten.
 FileRead readStoredFile(const std::string& path, std::string& contents) {
     contents.clear();
+    char* stored = nullptr;
     std::size_t size = 0;
-    char* stored = readPageStorage(storageKey(path).c_str(), &size);
+    if (readPageStorage(storageKey(path).c_str(), &stored, &size) == 0) {
+        return FileRead::failed;
+    }
     if (stored == nullptr) {
         return FileRead::missing;
     }

@@ -135,9 +135,20 @@ struct MenuState {
     std::vector<std::string> creditsLines;
 };
 
+// A game's entry that could not go into the stored table: its read failed.
+struct UnsavedScore {
+    std::string name;
+    std::int32_t score = 0;
+};
+
 struct HighScoreState {
     std::vector<std::string> highScoreLines;
     bool reloadHighScores = true;
+    // The table this session last read or wrote, and the entries of the games since whose read
+    // of the table failed: the screen shows them together while the table cannot be read, and
+    // the entries go in with the next game whose read works.
+    std::string lastTable;
+    std::vector<UnsavedScore> unsavedScores;
 };
 
 struct StartupTimings;

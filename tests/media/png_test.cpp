@@ -1,12 +1,16 @@
 // The PNG decoder against libpng (an oracle only) on the PngSuite, and hand-made files for every
 // error code and the corner cases of the format.
+#include "media/picture_file.h"
 #include "media/png.h"
 #include "png_oracle.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -797,6 +801,143 @@ TEST(PngImage, PicturesLargerThanTheInflateWindowDecodeAsLibpngDoes) {
                                    expected.rgba.end()))
                 << picture.name << " pieces of " << pieceSize;
         }
+    }
+}
+
+// --- Sizes past 32 bits ----------------------------------------------------------------------
+
+// Headers the size check takes whose scanline, row buffers or pixels pass 2^32 bytes, which a
+// 32-bit size_t (the browser's) would wrap to a few bytes: a converter would then read a whole
+// row from an empty one. Holding only 64 bytes of scanlines, each is refused as too short, its
+// header kept. Their files are in the png fuzz corpus too, replayed by the 32-bit fuzzers and the
+// browser build.
+TEST(PngSizes, ScanlinesPast32BitsAreMeasuredWithoutWrapping) {
+    struct Case {
+        const char* name;
+        Header header;
+    };
+    const std::vector<Case> cases = {
+        {"2^26 columns of 64 bits", {1u << 26, 1, 16, 6}},
+        {"89,478,486 columns of 48 bits", {89478486, 1, 16, 2}},
+        {"2^27 columns of 32 bits", {1u << 27, 1, 8, 6}},
+        {"2^27 columns of 32 bits, Adam7", {1u << 27, 1, 8, 6, 0, 0, 1}},
+        {"2^28 columns of 64 bits, Adam7", {1u << 28, 1, 16, 6, 0, 0, 1}},
+        {"2^28 columns of 16 bits", {1u << 28, 1, 16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = withHeader(c.header, Bytes(64, 0));
+        const Decoded result = decode(file);
+        EXPECT_EQ(result.error, 91u) << decodeErrorText(result.error);
+        EXPECT_EQ(result.width, c.header.width);
+        EXPECT_EQ(result.height, c.header.height);
+        const DecodedPicture picture = decodePicture(file.data(), file.size());
+        EXPECT_TRUE(picture.pixels.empty());
+        EXPECT_FALSE(picture.cover.known);
+    }
+}
+
+// Decodes the file with only 1 GiB more address space than the process has (not under the
+// sanitizers, whose shadow memory needs far more) and ends the process: status 0 when it decoded
+// to no pixels.
+[[noreturn]] void decodeToNothingInLittleSpace(const Bytes& file) {
+#if !defined(__SANITIZE_ADDRESS__)
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        std::_Exit(2);
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * 4096 + (rlim_t{1} << 30);
+    const rlimit space{limit, limit};
+    setrlimit(RLIMIT_AS, &space);
+#endif
+    const Decoded result = decode(file);
+    std::_Exit(result.error == 0 && result.rgba.empty() ? 0 : 1);
+}
+
+// A find of the 32-bit fuzzers, kept in the png corpus: an Adam7 image of no height but
+// 251,658,240 columns asked the inflate for a window holding back one of its 755 MB scanlines,
+// which never come. Images of no scanlines but the widest rows decode to nothing in little space.
+TEST(PngSizes, AnImageOfNoScanlinesNeedsNoRoomForOne) {
+    const std::vector<Header> headers = {
+        {1u << 28, 0, 16, 6}, {1u << 28, 0, 16, 6, 0, 0, 1}, {0x0F000000, 0, 8, 2, 0, 0, 1}};
+    for (const Header& header : headers) {
+        SCOPED_TRACE(header.width);
+        const Bytes file = withHeader(header, Bytes(64, 0));
+        EXPECT_EXIT(decodeToNothingInLittleSpace(file), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Image data of 4,161,834 to 4,165,825 bytes, just past 2^32 / 1032: the check that deflate could
+// fill the scanlines must not multiply the data's size by deflate's ratio, which in a 32-bit
+// size_t wraps to less than the scanlines need and refused these pictures. Noise stored by zlib
+// without compression (level 0), 1000 rows of the first width that lands in that range.
+TEST(PngSizes, APictureOfJustOver4MBOfImageDataDecodes) {
+    constexpr std::uint64_t wrapsAt = ((std::uint64_t{1} << 32) + 1031) / 1032;
+    std::mt19937 random(33);
+    for (std::uint32_t width = 1030; width < 1050; ++width) {
+        Bytes pixels(std::size_t{width} * 1000 * 4);
+        Bytes scanlines;
+        for (std::size_t at = 0; at < pixels.size(); ++at) {
+            pixels[at] = static_cast<unsigned char>(random());
+            if (at % (std::size_t{width} * 4) == 0) {
+                scanlines.push_back(0);
+            }
+            scanlines.push_back(pixels[at]);
+        }
+        uLongf size = compressBound(scanlines.size());
+        Bytes stored(size);
+        ASSERT_EQ(compress2(stored.data(), &size, scanlines.data(), scanlines.size(), 0), Z_OK);
+        stored.resize(size);
+        if (stored.size() < wrapsAt || stored.size() * 1031 >= (std::uint64_t{1} << 32)) {
+            continue;
+        }
+        const Bytes file = pngFile({ihdr({width, 1000, 8, 6}), chunk("IDAT", stored), iend()});
+        const DecodedPicture picture = decodePicture(file.data(), file.size());
+        ASSERT_EQ(picture.error, 0u) << decodeErrorText(picture.error);
+        EXPECT_TRUE(
+            std::equal(picture.pixels.begin(), picture.pixels.end(), pixels.begin(), pixels.end()));
+        EXPECT_TRUE(picture.cover.known);
+        return;
+    }
+    FAIL() << "no width gave image data in the range";
+}
+
+// --- The picture as the game loads it -------------------------------------------------------
+
+// A decode that fails after the header keeps its size but neither the pixels (sized, perhaps half
+// written, never zeroed) nor a cover measured from them: the texture is made without pixels, and
+// a header of 65536 x 16384 (2^32 bytes, 0 in a 32-bit size_t) is never measured.
+TEST(PictureFile, AFailedDecodeKeepsTheHeaderSizeButNoPixelsAndNoCover) {
+    const Header rgba{40, 30, 8, 6};
+    Bytes rows = mixedSamples(30 * (1 + 40 * 4), 7);
+    for (std::size_t row = 0; row < 30; ++row) {
+        rows[row * 161] = static_cast<unsigned char>(row % 5);
+    }
+    Bytes badFilter = rows;
+    badFilter[161 * 20] = 7;
+    const Header huge{65536, 16384, 8, 6};
+    const std::vector<ErrorCase> cases = {
+        {"scanlines one row short", withHeader(rgba, Bytes(rows.begin(), rows.end() - 161)), 91, 40,
+         30},
+        {"a bad filter type in row 20", withHeader(rgba, badFilter), 36, 40, 30},
+        {"a palette index outside the palette",
+         withHeader({2, 2, 8, 3}, {0, 0, 1, 0, 2, 0}, {palette(2)}), 46, 2, 2},
+        {"inflate error mid-image",
+         pngFile({ihdr(rgba), chunk("IDAT", cut(zlibOf(rows), 100)), iend()}), 10, 40, 30},
+        {"65536 x 16384, no IEND", pngFile({ihdr(huge), idat(Bytes(64, 0))}), 30, 65536, 16384},
+        {"65536 x 16384", withHeader(huge, Bytes(64, 0)), 90, 65536, 16384},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedPicture picture = decodePicture(c.file.data(), c.file.size());
+        EXPECT_TRUE(picture.opened);
+        EXPECT_EQ(picture.error, c.error) << decodeErrorText(picture.error);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_TRUE(picture.pixels.empty());
+        EXPECT_FALSE(picture.cover.known);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +74,29 @@ TEST(TextureCover, WidthsOffTheBlockGridRepeatCorrectly) {
     const float texel = 1.0f / 61;
     EXPECT_TRUE(textureRegionVisible(120, 1.0f + 2 * texel, 0.0f, 1.0f + 3 * texel, 1.0f));
     EXPECT_FALSE(textureRegionVisible(120, 30 * texel, 0.0f, 40 * texel, 1.0f));
+}
+
+// Sides whose texels need more bytes than there are, or more than 2^32 of them (65536 x 16384 x 4
+// wrapped to 0 in a 32-bit size_t and passed), or past an int: nothing is measured.
+TEST(TextureCover, SidesThePixelsCannotHoldAreNotMeasured) {
+    const std::vector<unsigned char> sixteen(16, 255);
+    const struct {
+        std::uint32_t width, height;
+        std::size_t size;
+        bool known;
+    } cases[] = {
+        {2, 2, 16, true},
+        {2, 3, 16, false},
+        {65536, 16384, 0, false},
+        {65536, 16384, 16, false},
+        {1u << 31, 1, 16, false},
+        {1, 1u << 31, 16, false},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 16, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        EXPECT_EQ(measureTextureCover(sixteen.data(), c.size, c.width, c.height).known, c.known);
+    }
 }
 
 } // namespace

@@ -118,10 +118,15 @@ TEST_F(TextureTest, AnUndecodableFileShowsOneBoxAndStillGivesATexture) {
     writeBytes(dir.file("empty.png"), {});
     writeBytes(dir.file("text.png"), std::vector<unsigned char>(200, 'x'));
     writeBytes(dir.file("cut.png"), cutOff);
+    // A header one row higher than the data: the decoder has sized the pixels when it fails.
+    std::vector<unsigned char> rowShort = encodePng(greyPicture(6));
+    rowShort[23] = pictureHeight + 1;
+    writeBytes(dir.file("short.png"), rowShort);
     const struct {
         const char* name;
         GLint width, height; // as far as the decoder read the header
-    } cases[] = {{"empty.png", 0, 0}, {"text.png", 0, 0}, {"cut.png", 100, 37}};
+    } cases[] = {
+        {"empty.png", 0, 0}, {"text.png", 0, 0}, {"cut.png", 100, 37}, {"short.png", 100, 38}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fake->boxes.clear();

@@ -156,6 +156,8 @@ TEST(WavFile, RefusesWhatItCannotPlayWithoutReadingPastTheBytes) {
         {"not PCM", riff({{"fmt ", formatBody(3, 1, 8000, 32)}, {"data", fourFrames}})},
         {"24 bits", riff({{"fmt ", formatBody(1, 1, 8000, 24)}, {"data", fourFrames}})},
         {"three channels", riff({{"fmt ", formatBody(1, 3, 8000, 16)}, {"data", fourFrames}})},
+        {"a rate past an int",
+         riff({{"fmt ", formatBody(1, 1, 0x80000000u, 8)}, {"data", fourFrames}})},
         {"short format", riff({{"fmt ", {1, 0, 1, 0}}, {"data", fourFrames}})},
         {"a chunk past the end", truncated},
         {"a huge declared size",

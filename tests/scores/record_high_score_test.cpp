@@ -178,6 +178,40 @@ TEST(HighScoreFile, ADirectoryInPlaceOfTheFileIsLeftAlone) {
     EXPECT_EQ(listDirectory(dir.path), std::vector<std::string>{"hiscore.txt"});
 }
 
+// A list whose read fails (a directory in its place) is left alone, and the session keeps the
+// games played meanwhile: the screen shows them with the list it last read, and they go in with
+// the next game whose read works, into the list as it then is.
+TEST(HighScoreFile, GamesPlayedWhileTheListCannotBeReadGoInOnceItCanAgain) {
+    const TempDir dir;
+    const std::string path = dir.file("hiscore.txt");
+    writeFile(path, "Ann           300\nBob           200");
+    HighScoreState scores;
+    recordHighScore(scores, "First", 250, path);
+    const std::optional<std::string> before = readFile(path);
+    ASSERT_EQ(before, "Ann           300\nFirst         250\nBob           200");
+
+    std::filesystem::rename(path, dir.file("kept"));
+    std::filesystem::create_directory(path);
+    recordHighScore(scores, "Second", 400, path);
+    recordHighScore(scores, "Third", 5, path);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    loadHighScoreLines(scores, path);
+    EXPECT_EQ(scores.highScoreLines,
+              (std::vector<std::string>{"01 Second        400", "02 Ann           300",
+                                        "03 First         250", "04 Bob           200",
+                                        "05 Third         5"}));
+
+    std::filesystem::remove(path);
+    std::filesystem::rename(dir.file("kept"), path);
+    recordHighScore(scores, "Fourth", 100, path);
+    EXPECT_EQ(readFile(path), "Second        400\nAnn           300\nFirst         250\n"
+                              "Bob           200\nFourth        100\nThird         5");
+    recordHighScore(scores, "Fifth", 1, path);
+    EXPECT_EQ(readFile(path), "Second        400\nAnn           300\nFirst         250\n"
+                              "Bob           200\nFourth        100\nThird         5\n"
+                              "Fifth         1");
+}
+
 TEST(HighScoreFile, UsesTheWorkingDirectoryByDefault) {
     const TempDir dir;
     const std::filesystem::path previous = std::filesystem::current_path();

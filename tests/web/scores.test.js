@@ -1,7 +1,9 @@
 // The high-score table in the page's storage, in wide.html where F2 ends a game at once: the
 // typed name and the score go in as the native file's lines, another game after a reload adds its
-// line and keeps the others (also one another page wrote meanwhile), and storage that refuses
-// the table is said once while the table lasts for the page.
+// line and keeps the others (also one another page wrote meanwhile), storage that refuses the
+// table is said once while the table lasts for the page, and storage that cannot be read is said
+// once while the page keeps its table and its games, writes nothing, and gets them all once it
+// works again.
 'use strict';
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -164,5 +166,115 @@ describe('storage that refuses the table (wide.html)', () => {
 
   it('met no error on the way', async () => {
     ok(`refused storage: ${await expectClean(session)}`);
+  });
+});
+
+// In the page before its scripts: a storage whose reads and writes the test makes throw, as a
+// browser's privacy settings or a full storage do. Every read that throws and every write tried
+// are counted, and every time the notice's text is set.
+function flakyStorage() {
+  const getItem = Storage.prototype.getItem;
+  const setItem = Storage.prototype.setItem;
+  window.__storage = { reads: 'work', writes: 'work', failedReads: 0, tried: [], noticeSets: 0 };
+  window.__storage.setAsItWas = (key, value) => setItem.call(window.localStorage, key, value);
+  window.__storage.storedNow = (key) => getItem.call(window.localStorage, key);
+  Storage.prototype.getItem = function (key) {
+    if (window.__storage.reads === 'throw') {
+      window.__storage.failedReads += 1;
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    }
+    return getItem.call(this, key);
+  };
+  Storage.prototype.setItem = function (key, value) {
+    window.__storage.tried.push([window.__storage.writes, key, String(value)]);
+    if (window.__storage.writes === 'throw') {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    }
+    return setItem.call(this, key, value);
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const notice = document.getElementById('notice');
+    new MutationObserver((records) => {
+      window.__storage.noticeSets += records.filter((record) => record.type === 'childList').length;
+    }).observe(notice, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+describe('storage that cannot be read, then refuses the table, then works again (wide.html)', () => {
+  const TABLE = 'READ BEFORE   900\nREAD BEFORE   800';
+  let server;
+  let browser;
+  let session;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launch();
+    session = await Session.open(browser, server.origin, 'wide.html', { beforeLoad: [flakyStorage] });
+    await session.waitFirstFrame();
+    await session.page.evaluate((key, table) => window.__storage.setAsItWas(key, table), KEY, TABLE);
+  }, { timeout: 120000 });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.close();
+  });
+
+  const storage = () => session.page.evaluate((key) => ({
+    failedReads: window.__storage.failedReads,
+    tried: window.__storage.tried.filter(([, name]) => name === key).map(([how, , value]) => [how, value]),
+    noticeSets: window.__storage.noticeSets,
+    stored: window.__storage.storedNow(key),
+  }), KEY);
+  const setStorage = (reads, writes) => session.page.evaluate((r, w) => {
+    window.__storage.reads = r;
+    window.__storage.writes = w;
+  }, reads, writes);
+
+  it('keeps the table in the page, says so once and writes nothing while it cannot be read', { timeout: 200000 }, async () => {
+    // The high-score screen (the main menu's fourth entry) reads the stored table while it can.
+    await session.keys('ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter');
+    await topLine(session, TABLE.split('\n')[0], 'stored-table');
+    await setStorage('throw', 'work');
+    await f2Game(session, () => window.__storage.failedReads >= 1);
+    const notices = await session.notices();
+    assert.equal(notices.notice, 'The stored high scores cannot be read: new ones stay with this page and go in once they can be read again.');
+    // The screen reads again and fails again: the table this page read before, and the game.
+    const score = await topLine(session, TABLE.split('\n')[0], 'unreadable-table');
+    const seen = await storage();
+    assert.ok(seen.failedReads >= 2, `reads that threw: ${seen.failedReads}`);
+    assert.deepEqual(seen.tried, [], 'a write while the table cannot be read');
+    assert.equal(seen.stored, TABLE, 'the stored table changed');
+    assert.equal(seen.noticeSets, 1, 'times the notice was set');
+    ok(`unreadable storage: the notice "${notices.notice}" shows once for ${seen.failedReads} failed reads; the screen shows '01 ${TABLE.split('\n')[0]}' (text match ${score}); nothing written, the stored table as it was`);
+  });
+
+  it('then, with writes refused, keeps the whole table in the page', { timeout: 200000 }, async () => {
+    await setStorage('work', 'throw');
+    await f2Game(session, () => window.__storage.tried.length >= 1);
+    const seen = await storage();
+    assert.equal(seen.tried.length, 1);
+    const lines = seen.tried[0][1].split('\n');
+    assert.equal(lines.length, 4, `the refused table ${JSON.stringify(seen.tried[0][1])}`);
+    assert.deepEqual(lines.slice(0, 2), TABLE.split('\n'));
+    assert.ok(lines.slice(2).every((line) => scoreLine('Unknown').test(line)), `the two games' lines in ${JSON.stringify(lines)}`);
+    assert.equal(seen.stored, TABLE, 'the stored table changed');
+    await topLine(session, TABLE.split('\n')[0], 'refused-after-unreadable');
+    ok(`refused writes: the refused table holds the stored two lines and both games' lines: ${JSON.stringify(lines)}`);
+  });
+
+  it('then, with storage working again, stores the table as it was with every game added', { timeout: 200000 }, async () => {
+    await setStorage('work', 'work');
+    await f2Game(session, (key) => window.__storage.tried.filter(([how, name]) => how === 'work' && name === key).length >= 1, KEY);
+    const seen = await storage();
+    const lines = seen.stored.split('\n');
+    assert.equal(lines.length, 5, `the stored table ${JSON.stringify(seen.stored)}`);
+    assert.deepEqual(lines.slice(0, 2), TABLE.split('\n'), 'the table as it was, on top');
+    assert.ok(lines.slice(2).every((line) => scoreLine('Unknown').test(line)), `the three games' lines in ${JSON.stringify(lines)}`);
+    await topLine(session, TABLE.split('\n')[0], 'working-again');
+    ok(`storage working again: it holds ${JSON.stringify(seen.stored)}, the table as it was and all three games`);
+  });
+
+  it('met no error on the way', async () => {
+    ok(`failed reads: ${await expectClean(session)}`);
   });
 });
