@@ -9,6 +9,7 @@ CMAKE=$1
 BUILD_DIR=$2
 TOOLS_DIR=$3
 RUN_DIR=$BUILD_DIR/run
+SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/../realwindow/lib/xtest.bash"
 
 # Links are compared by their text, so every path starts from the resolved temporary directory.
