@@ -49,9 +49,13 @@ decoders=("$here/src/media/byte_buffer.cpp" "$here/src/media/inflate.cpp"
 # A picture as the game loads it: the decode, then its cover.
 "$cxx" "${flags[@]}" "$here/fuzz/png_fuzzer.cpp" "${decoders[@]}" \
     "$here/src/media/picture_file.cpp" "$here/src/media/texture_cover.cpp" -o "$build/png_fuzzer"
-# The table-driven inflate against the bit-at-a-time reference kept in the tests.
+# The table-driven inflate against the bit-at-a-time reference kept in the tests. The reference
+# is built without the coverage hooks (still under the sanitizers): the fuzzer steers by the
+# decoder under test, and the hooks on the reference's every bit took most of the run's time.
+"$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -c "$here/tests/media/reference_inflate.cpp" \
+    -o "$build/reference_inflate.o"
 "$cxx" "${flags[@]}" -I"$here/tests/media" "$here/fuzz/inflate_diff_fuzzer.cpp" "${decoders[@]}" \
-    "$here/tests/media/reference_inflate.cpp" -o "$build/inflate_diff_fuzzer"
+    "$build/reference_inflate.o" -o "$build/inflate_diff_fuzzer"
 # The seeds are only bytes: their maker is a native program, with the native zlib.
 "$cxx" -std=c++20 -O1 "$here/fuzz/make_seeds.cpp" -lz -o "$build/make_seeds"
 "$build/make_seeds" "$build/seeds/inflate"

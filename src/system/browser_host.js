@@ -142,6 +142,8 @@ mergeInto(LibraryManager.library, {
       if (Object.prototype.hasOwnProperty.call(Host.sessionFiles, key)) {
         return { value: Host.sessionFiles[key] };
       }
+      // The verifier under node has no page and no storage: nothing is stored there.
+      if (typeof window === 'undefined') return { value: null };
       try {
         return { value: window.localStorage.getItem(key) };
       } catch (e) {

@@ -165,10 +165,16 @@ class Session {
     return this.page.waitForFunction(fn, { timeout: seconds * 1000, polling: 100 }, arg);
   }
 
-  // hold(code, ms): the key down across several frames, then up.
+  // hold(code, ms): the key down across several frames, then up. The game reads its keys once a
+  // frame, as the native program does, so a press that ends within one frame is not seen: when the
+  // page stalls (SwiftShader falling behind at 1280x800), the key stays down until two frames
+  // have begun since it went down (at most 1.5 s more; a box or a hidden tab draws no frames).
   async hold(code, ms = 200) {
     await this.page.keyboard.down(code);
+    const down = await this.page.evaluate(() => (window.hemorune ? window.hemorune.frames : 0));
     await sleep(ms);
+    await this.page.waitForFunction((frames) => window.hemorune && window.hemorune.frames >= frames,
+      { timeout: 1500, polling: 20 }, down + 2).catch(() => {});
     await this.page.keyboard.up(code);
     await sleep(100);
   }
