@@ -88,14 +88,9 @@ kept="$here/fuzz/corpus"
 # on AddrIsInMem), and libFuzzer's own sampling of the corpus can die of a floating-point
 # exception, whatever the input. Such a stop, whose input then runs cleanly on its own, starts the
 # next round; any other stop fails the script. Each round starts from everything found so far.
+# fuzz_under_qemu TARGET OUTPUT_CORPUS SEED_DIRECTORY... (its options in fuzz_options)
 fuzz_under_qemu() {
     local target=$1
-    shift
-    local options=()
-    while [ "$1" != -- ]; do
-        options+=("$1")
-        shift
-    done
     shift
     local list="$build/inputs-$target.txt" log="$build/round-$target.log"
     local seconds=${HEMORUNE_FUZZ_SECONDS:-240} done=0 started=$SECONDS round executed artifact
@@ -104,7 +99,7 @@ fuzz_under_qemu() {
         find "$@" -type f | paste -sd, >"$list"
         # -entropic=0: the entropic schedule's sampling dies of a floating-point exception under
         # QEMU more often still.
-        if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" -runs="$round" \
+        if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${fuzz_options[@]}" -runs="$round" \
             -max_total_time=$((seconds - (SECONDS - started))) -entropic=0 \
             -seed_inputs=@"$list" "$1" >"$log" 2>&1; then
             executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -130,16 +125,16 @@ fuzz_under_qemu() {
 fuzz() {
     local target=$1
     shift
-    local options=()
+    fuzz_options=()
     while [ "$1" != -- ]; do
-        options+=("$1")
+        fuzz_options+=("$1")
         shift
     done
     shift
     if [ ${#runner[@]} -gt 0 ]; then
-        fuzz_under_qemu "$target" "${options[@]}" -- "$@"
+        fuzz_under_qemu "$target" "$@"
     else
-        "$build/${target}_fuzzer" "${common[@]}" "${options[@]}" "$@"
+        "$build/${target}_fuzzer" "${common[@]}" "${fuzz_options[@]}" "$@"
     fi
 }
 
