@@ -10,11 +10,11 @@
 #include "soak/soak_keys.h"
 #include "support/fake_platform.h"
 #include "support/scratch_run_directory.h"
-#include "system/key_state.h"
-#include "system/settings.h"
 #include "system/journal.h"
+#include "system/key_state.h"
 #include "system/replay_file.h"
 #include "system/replay_store.h"
+#include "system/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +171,8 @@ TEST(Soak, AnHourOfRandomPlayStaysSaneAndMakesNoTextureOrSoundTwice) {
     }
     ASSERT_FALSE(newest.empty()) << "no game was kept as a replay";
     EXPECT_EQ(read.replay.counts.frames, fake.swaps);
-    const std::string command = std::string(HEMORUNE_TOOLS_DIR) + "/hemorune-replay verify '" +
-                                newest.string() + "'";
+    const std::string command =
+        std::string(HEMORUNE_TOOLS_DIR) + "/hemorune-replay verify '" + newest.string() + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[512] = "";
