@@ -167,8 +167,9 @@ class Session {
 
   // hold(code, ms): the key down across several frames, then up. The game reads its keys once a
   // frame, as the native program does, so a press that ends within one frame is not seen: when the
-  // page stalls (SwiftShader falling behind at 1280x800), the key stays down until two frames
-  // have begun since it went down (at most 1.5 s more; a box or a hidden tab draws no frames).
+  // page stalls (SwiftShader falling behind at 1280x800), the key stays down until the page has
+  // presented two more frames, the second of which began after the key went down (at most 1.5 s
+  // more: a box or a hidden tab presents none).
   async hold(code, ms = 200) {
     await this.page.keyboard.down(code);
     const down = await this.page.evaluate(() => (window.hemorune ? window.hemorune.frames : 0));
