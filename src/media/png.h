@@ -57,7 +57,8 @@
 //   90    PNG: an image over 2^28 pixels, or wider or higher than 2^28 (its buffers would be
 //         too large), or whose row buffers or pixels do not fit in a size_t (a 32-bit one)
 //   91    PNG: the decompressed data are too short for the image's scanlines
-//   92    inflate: the output does not fit in the room its caller gave (inflateZlibInto only)
+//   92    inflate: the output does not fit in the room its caller gave (inflateZlibInto), or
+//         the streaming inflate's window would be larger than a size_t can count
 //
 // Codes 80 to 92 are this decoder's own answers to inputs that would otherwise make it read or
 // write outside its buffers.
