@@ -99,8 +99,8 @@ fuzz_under_qemu() {
         find "$@" -type f | paste -sd, >"$list"
         # -entropic=0: the entropic schedule's sampling dies of a floating-point exception under
         # QEMU more often still.
-        if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${fuzz_options[@]}" -runs="$round" \
-            -max_total_time=$((seconds - (SECONDS - started))) -entropic=0 \
+        if "${runner[@]}" "$build/${target}_fuzzer" "${common[@]}" "${fuzz_options[@]}" \
+            -runs="$round" -max_total_time=$((seconds - (SECONDS - started))) -entropic=0 \
             -seed_inputs=@"$list" "$1" >"$log" 2>&1; then
             executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
         else
