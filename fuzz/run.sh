@@ -40,8 +40,10 @@ fi
 
 mkdir -p "$build/seeds/inflate" "$build/seeds/png" "$build/corpus/inflate" "$build/corpus/png" \
     "$build/corpus/inflate_diff" "$build/artifacts"
-flags=("${arch[@]}" -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+# Under the sanitizers; the fuzzers' own code also with libFuzzer's coverage hooks.
+sanitized=("${arch[@]}" -std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
     -fno-sanitize-recover=all -ffp-contract=off -I"$here/src")
+flags=("${sanitized[@]}" -fsanitize=fuzzer)
 # The decoder library's sources, as CMakeLists.txt lists them.
 decoders=("$here/src/media/byte_buffer.cpp" "$here/src/media/inflate.cpp"
     "$here/src/media/inflate_tables.cpp" "$here/src/media/png.cpp" "$here/src/media/png_rows.cpp")
@@ -52,8 +54,7 @@ decoders=("$here/src/media/byte_buffer.cpp" "$here/src/media/inflate.cpp"
 # The table-driven inflate against the bit-at-a-time reference kept in the tests. The reference
 # is built without the coverage hooks (still under the sanitizers): the fuzzer steers by the
 # decoder under test, and the hooks on the reference's every bit took most of the run's time.
-"$cxx" "${flags[@]/-fsanitize=fuzzer,/-fsanitize=}" -c "$here/tests/media/reference_inflate.cpp" \
-    -o "$build/reference_inflate.o"
+"$cxx" "${sanitized[@]}" -c "$here/tests/media/reference_inflate.cpp" -o "$build/reference_inflate.o"
 "$cxx" "${flags[@]}" -I"$here/tests/media" "$here/fuzz/inflate_diff_fuzzer.cpp" "${decoders[@]}" \
     "$build/reference_inflate.o" -o "$build/inflate_diff_fuzzer"
 # The seeds are only bytes: their maker is a native program, with the native zlib.

@@ -175,7 +175,9 @@ class Session {
     const down = await this.page.evaluate(() => (window.hemorune ? window.hemorune.frames : 0));
     await sleep(ms);
     await this.page.waitForFunction((frames) => window.hemorune && window.hemorune.frames >= frames,
-      { timeout: 1500, polling: 20 }, down + 2).catch(() => {});
+      { timeout: 1500, polling: 20 }, down + 2).catch((error) => {
+      if (error.name !== 'TimeoutError') throw error;
+    });
     await this.page.keyboard.up(code);
     await sleep(100);
   }
