@@ -16,6 +16,7 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy openbox x11-xserver-utils
     desktop-file-utils groff-base man-db
     dpkg-dev file lintian appstream
+    libboost-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev postgresql-15 nginx wrk
 )
 
 missing=()
