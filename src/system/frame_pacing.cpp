@@ -4,8 +4,8 @@
 
 void paceFrame(std::uint32_t frameStart) {
     const std::uint32_t elapsed = pacingTime() - frameStart;
-    if (elapsed < 16) {
-        sleepFor(16 - elapsed);
+    if (elapsed < frameMilliseconds) {
+        sleepFor(frameMilliseconds - elapsed);
     } else {
         yieldFrame();
     }

@@ -37,6 +37,7 @@ struct Journal {
     const Replay* replay = nullptr;
     RangeDecoder decoder;
     PlaybackStatus status;
+    ClockPace pace;
     bool watching = false;
     WatchSettings watch;
     bool paused = false;
@@ -201,6 +202,25 @@ void afterRead() {
     }
 }
 
+// The first reading is the clock's start, from nothing; after it the clock must only move on (a
+// difference of half the clock's range or more is one that went back).
+void noteClockPace(std::uint32_t before, std::uint32_t time) {
+    ClockPace& pace = journal.pace;
+    if (journal.counts.clockReads > 1 && time - before >= 0x80000000u) {
+        pace.wentBack = true;
+    }
+    if (journal.counts.frames < journal.replay->gameStartFrame) {
+        return;
+    }
+    if (pace.readings == 0) {
+        pace.firstTime = time;
+        pace.firstFrame = journal.counts.frames;
+    }
+    pace.readings += 1;
+    pace.lastTime = time;
+    pace.lastFrame = journal.counts.frames;
+}
+
 bool playPeek(WindowMessage& message) {
     if (!playbackOver() && journal.counts.peeks >= journal.replay->counts.peeks) {
         markDesync();
@@ -227,11 +247,13 @@ std::uint32_t playClock() {
         journal.context.lastTime += windDownStep;
         return journal.context.lastTime;
     }
+    const std::uint32_t before = journal.context.lastTime;
     std::uint32_t time = 0;
     JournalReader reader{journal.decoder};
     codeClock(reader, journal.models, journal.context, time);
     journal.counts.clockReads += 1;
     afterRead();
+    noteClockPace(before, time);
     return time;
 }
 
@@ -595,6 +617,10 @@ void finishPlayback() {
 
 const PlaybackStatus& playbackStatus() {
     return journal.status;
+}
+
+const ClockPace& playbackClockPace() {
+    return journal.pace;
 }
 
 std::string desyncText(const PlaybackStatus& status) {

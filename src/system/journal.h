@@ -69,5 +69,19 @@ bool watchWindowSize(int& width, int& height);
 // program down: the queue holds quits, the clock races on.
 void finishPlayback();
 const PlaybackStatus& playbackStatus();
+
+// How the recorded clock ran in a playback: its first and last readings inside the kept game with
+// the frames they were read at, and whether any reading of the run came before the one before it.
+// Every frame of the game waits for 16 ms of this clock, so a recording whose clock gave less
+// (or went back) was not made by the game at its pace; a slower machine gives more.
+struct ClockPace {
+    std::uint32_t readings = 0; // inside the kept game
+    std::uint32_t firstTime = 0;
+    std::uint32_t firstFrame = 0;
+    std::uint32_t lastTime = 0;
+    std::uint32_t lastFrame = 0;
+    bool wentBack = false;
+};
+const ClockPace& playbackClockPace();
 // "desync between frames 2040 and 2100"
 std::string desyncText(const PlaybackStatus& status);

@@ -3,11 +3,13 @@
 #include "game/main_loop.h"
 #include "game/replays.h"
 #include "game/rules_version.h"
+#include "system/frame_pacing.h"
 #include "system/journal.h"
 #include "system/key_state.h"
 #include "system/settings.h"
 #include "system/step_output.h"
 
+#include <cstdio>
 #include <memory>
 
 // The verifier is an entry point of the game of its own: these are set from each replay.
@@ -70,6 +72,7 @@ Verification runReplay(const Replay& replay, const VerifyLimits& limits) {
     Verification verification;
     verification.result = end.result;
     verification.playerName = end.playerName;
+    verification.clock = playbackClockPace();
     if (status.state == PlaybackState::finished && end.matches) {
         verification.verdict = Verdict::exact;
         verification.words = exactText(replay.program, end.result);
@@ -91,6 +94,27 @@ Verification verifyReplay(std::span<const std::uint8_t> bytes, const VerifyLimit
         return read;
     }
     return runReplay(replay, limits);
+}
+
+std::string clockRefusal(const Verification& verification) {
+    const ClockPace& pace = verification.clock;
+    if (pace.wentBack) {
+        return "a clock that goes back";
+    }
+    if (pace.readings < 2 || pace.lastFrame - pace.firstFrame < 2) {
+        return "";
+    }
+    const std::uint64_t frames = pace.lastFrame - pace.firstFrame;
+    const std::uint64_t passed = pace.lastTime - pace.firstTime;
+    if (passed >= std::uint64_t{frameMilliseconds} * (frames - 1)) {
+        return "";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "a clock faster than the game's %u ms a frame: %.1f ms a frame on average",
+                  static_cast<unsigned>(frameMilliseconds),
+                  static_cast<double>(passed) / static_cast<double>(frames));
+    return text;
 }
 
 int verdictStatus(Verdict verdict) {

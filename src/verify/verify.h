@@ -4,6 +4,7 @@
 // few globals: the keys, the settings, the random generator, the platform).
 #pragma once
 
+#include "system/journal.h"
 #include "system/replay_file.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct Verification {
     // The re-run's figures at the kept game's end (when it got there).
     ReplayResult result;
     std::string playerName;
+    // How the recorded clock ran (see clockRefusal).
+    ClockPace clock;
 };
 
 // What a re-run may cost: a replay that asks for more is refused as damaged.
@@ -36,6 +39,13 @@ Verification readForVerification(std::span<const std::uint8_t> bytes, Replay& re
 Verification runReplay(const Replay& replay, const VerifyLimits& limits = {});
 // Both, from the file's bytes.
 Verification verifyReplay(std::span<const std::uint8_t> bytes, const VerifyLimits& limits = {});
+
+// Why an exact re-run's clock is not the game's: empty when it is, else "a clock that goes back"
+// or "a clock faster than the game's 16 ms a frame: 9.5 ms a frame on average". The measure is
+// the average over the kept game, less one frame (a reading may fall anywhere in its frame), so a
+// slower machine's game passes and any run of the game at its own pace does. The verdict stays
+// exact: a server that trusts no client's clock refuses these, a viewer need not.
+std::string clockRefusal(const Verification& verification);
 
 // The command's exit status for a verdict: 0 exact, 3 desync, 4 damaged, 5 other rules.
 int verdictStatus(Verdict verdict);
