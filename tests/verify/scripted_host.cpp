@@ -41,7 +41,7 @@ void postQuit(std::uint32_t code) {
 }
 void box(const char*, const char*, BoxIcon) {}
 std::uint32_t clock() {
-    return host.now;
+    return host.clockReading ? host.clockReading(host.now) : host.now;
 }
 void sleep(std::uint32_t milliseconds) {
     host.now += milliseconds;

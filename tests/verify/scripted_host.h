@@ -20,6 +20,9 @@ struct ScriptedHost {
     std::uint64_t swaps = 0;
     WindowResult changeResult = WindowResult::ok;
     std::function<void(ScriptedHost&, const GameState&)> onSwap;
+    // What the game's clock reads at virtual time `now` (unset: `now`): a clock of another rate,
+    // or one that jumps. The game paces its frames by it, as by any clock.
+    std::function<std::uint32_t(std::uint32_t now)> clockReading;
 };
 
 ScriptedHost& scriptedHost();

@@ -206,4 +206,57 @@ TEST(Verifier, ALongerReplayThanTheLimitsAllowIsNotReRun) {
     EXPECT_EQ(verification.verdict, Verdict::damaged);
 }
 
+// The recorded clock against the game's pace: from the first frame of play it reads `rate`
+// percent of the virtual time (the game still waits one sleep a frame, so at half the rate a
+// frame lasts 8 ms on it), or jumps back once.
+std::vector<std::uint8_t> gameWithClock(std::uint32_t seed, std::uint32_t rate, bool jumpBack) {
+    return recordScriptedRun(ReplayProgram::hemorune, seed,
+                             [rate, jumpBack](ScriptedHost& host, const GameState& state) {
+                                 const std::uint64_t frame = host.swaps;
+                                 if (frame == 2) {
+                                     pressOn(host, vkReturn);
+                                 } else if (frame == 3) {
+                                     releaseOn(host, vkReturn);
+                                     const std::uint32_t from = host.now;
+                                     host.clockReading = [from, rate](std::uint32_t now) {
+                                         return from + (now - from) * rate / 100;
+                                     };
+                                 } else if (state.loop.gameInProgress && frame == 150 && jumpBack) {
+                                     auto before = host.clockReading;
+                                     host.clockReading = [before](std::uint32_t now) {
+                                         return before(now) - 2000;
+                                     };
+                                 } else if (state.loop.gameInProgress && frame == 300) {
+                                     pressOn(host, vkEscape);
+                                 }
+                             });
+}
+
+TEST(Verifier, AClockFasterThanTheGameOrGoingBackIsNamed) {
+    struct Case {
+        std::uint32_t rate;
+        bool jumpBack;
+        std::string refusal; // its start
+    };
+    const Case cases[] = {
+        {100, false, ""},
+        {300, false, ""}, // a slow machine: 48 ms a frame
+        {50, false, "a clock faster than the game's 16 ms a frame: 8.0 ms a frame on average"},
+        {90, false, "a clock faster than the game's 16 ms a frame: "},
+        {100, true, "a clock that goes back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rate " + std::to_string(c.rate) + (c.jumpBack ? ", back" : ""));
+        const Verification verification = verifyReplay(gameWithClock(21, c.rate, c.jumpBack));
+        // The re-run itself is exact: only the clock tells.
+        ASSERT_EQ(verification.verdict, Verdict::exact) << verification.words;
+        const std::string refusal = clockRefusal(verification);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+        }
+    }
+}
+
 } // namespace
