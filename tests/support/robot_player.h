@@ -19,8 +19,6 @@ class RobotPlayer {
     const GameState* watches() const { return &state; }
 
   private:
-    float targetX() const;
-    float nearestRedCell(float from) const;
     void hold(FakePlatform& fake, int key, bool down);
 
     const GameState& state;
