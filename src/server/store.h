@@ -27,8 +27,8 @@ struct ScoreEntry {
 // A new entry: what the re-run gave, the replay's bytes, and the key of its journal content (the
 // same game sent again, whatever its file's bytes, has the same key).
 struct NewEntry {
-    ScoreEntry entry; // id ignored
-    std::string gameKey;               // 64 hex digits (SHA-256)
+    ScoreEntry entry;                 // id ignored
+    std::string gameKey;              // 64 hex digits (SHA-256)
     std::vector<std::uint8_t> replay; // the file as received
 };
 
@@ -63,6 +63,9 @@ class ScoreStore {
     // The entry's neighbours on its program's all-time table: `limit` above, itself, `limit` below.
     virtual std::vector<ScoreEntry> listAround(std::int64_t id, int limit) = 0;
     virtual std::optional<std::vector<std::uint8_t>> replayOf(std::int64_t id) = 0;
+    // The rules versions of the program's entries, newest first: the tables the scores page shows
+    // (entries of an older version are kept, apart from the build's own).
+    virtual std::vector<std::uint16_t> listRulesVersions(const std::string& program) = 0;
     // false when there was no such entry.
     virtual bool deleteEntry(std::int64_t id) = 0;
     // Hides the name's entries from every table and refuses its later games.

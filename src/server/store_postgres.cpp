@@ -33,7 +33,8 @@ using Connection = std::unique_ptr<PGconn, ConnectionFinish>;
 
 // The schema, one step a version; a database is raised through the steps it lacks, in order.
 // Entries are marked deleted or banned rather than removed: a deleted game sent again finds its
-// entry instead of coming back, and a keyset page can still start after a deleted entry. The
+// entry instead of coming back (its replay is dropped), and a keyset page can still start after
+// a deleted entry. The
 // tables' reads go through the partial indexes of the visible entries, in the tables' order
 // (score, then the earlier entry), with the time of receipt along for the periods' filter.
 const char* const schemaVersionTable = "CREATE TABLE IF NOT EXISTS schema_version (\n"
@@ -71,6 +72,11 @@ const Migration migrations[] = {
         "CREATE TABLE banned_names (\n"
         "    name TEXT PRIMARY KEY,\n"
         "    banned BIGINT NOT NULL\n"
+        ");\n"
+        "CREATE TABLE rules_versions (\n"
+        "    program TEXT NOT NULL,\n"
+        "    rules_version INTEGER NOT NULL,\n"
+        "    PRIMARY KEY (program, rules_version)\n"
         ");\n"},
 };
 
@@ -392,6 +398,10 @@ class PostgresStore final : public ScoreStore {
         if (std::optional<ScoreEntry> created = firstEntryOf(inserted.get())) {
             result.entry = *created;
             result.created = true;
+            run(connection,
+                "INSERT INTO rules_versions (program, rules_version) VALUES ($1, $2)"
+                " ON CONFLICT DO NOTHING",
+                Params().add(entry.program).add(entry.rulesVersion));
         } else {
             const Result existing =
                 run(connection,
@@ -412,7 +422,7 @@ class PostgresStore final : public ScoreStore {
         const Result found =
             run(usable(),
                 "SELECT id, program, name, score, level, frames, milliseconds, rules_version,"
-                " received FROM entries WHERE id = $1 AND NOT deleted",
+                " received FROM entries WHERE id = $1 AND NOT deleted AND NOT banned",
                 Params().add(id));
         return firstEntryOf(found.get());
     }
@@ -510,7 +520,7 @@ class PostgresStore final : public ScoreStore {
 
     std::optional<std::vector<std::uint8_t>> replayOf(std::int64_t id) override {
         const Result found =
-            run(usable(), "SELECT replay FROM entries WHERE id = $1 AND NOT deleted",
+            run(usable(), "SELECT replay FROM entries WHERE id = $1 AND NOT deleted AND NOT banned",
                 Params().add(id), 1);
         if (PQntuples(found.get()) == 0) {
             return std::nullopt;
@@ -519,10 +529,23 @@ class PostgresStore final : public ScoreStore {
         return std::vector<std::uint8_t>(bytes, bytes + PQgetlength(found.get(), 0, 0));
     }
 
+    std::vector<std::uint16_t> listRulesVersions(const std::string& program) override {
+        const Result listed = run(usable(),
+                                  "SELECT rules_version FROM rules_versions WHERE program = $1"
+                                  " ORDER BY rules_version DESC",
+                                  Params().add(program));
+        std::vector<std::uint16_t> versions;
+        for (int row = 0; row < PQntuples(listed.get()); ++row) {
+            versions.push_back(integerIn<std::uint16_t>(listed.get(), row, 0));
+        }
+        return versions;
+    }
+
     bool deleteEntry(std::int64_t id) override {
-        const Result updated =
-            run(usable(), "UPDATE entries SET deleted = true WHERE id = $1 AND NOT deleted",
-                Params().add(id));
+        const Result updated = run(usable(),
+                                   "UPDATE entries SET deleted = true, replay = ''::BYTEA"
+                                   " WHERE id = $1 AND NOT deleted",
+                                   Params().add(id));
         return std::strcmp(PQcmdTuples(updated.get()), "1") == 0;
     }
 
@@ -574,6 +597,7 @@ class PostgresStore final : public ScoreStore {
             copyTable(connection, file.get(), "schema_version", "version, applied");
             copyTable(connection, file.get(), "entries", entryTableColumns);
             copyTable(connection, file.get(), "banned_names", "name, banned");
+            copyTable(connection, file.get(), "rules_versions", "program, rules_version");
             if (!PQgetisnull(versions.get(), 0, 1)) {
                 // The restored database numbers its next entry after the last one copied.
                 writeAll(file.get(), "SELECT setval(pg_get_serial_sequence('entries', 'id'), " +

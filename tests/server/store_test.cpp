@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -339,6 +340,9 @@ TEST_P(StoreTest, OrdersByScoreThenTheEarlierEntry) {
             << currentTable[place].name;
     }
     EXPECT_EQ(store->rankOf(table.front()), 1);
+    EXPECT_EQ(store->listRulesVersions("hemorune"), (std::vector<std::uint16_t>{1, 0}));
+    EXPECT_EQ(store->listRulesVersions("hemorune-wide"), std::vector<std::uint16_t>{1});
+    EXPECT_TRUE(store->listRulesVersions("other").empty());
 }
 
 TEST_P(StoreTest, KeysetPagesCoverTheTableOnceAcrossEqualScores) {
@@ -425,6 +429,9 @@ TEST_P(StoreTest, BannedNamesLeaveEveryTable) {
     EXPECT_EQ(store->rankOf(last), 2);
     EXPECT_EQ(namesOf(store->listAround(last.id, 5)), (std::vector<std::string>{"GOOD", "LAST"}));
     EXPECT_TRUE(store->listAround(cheat.id, 5).empty());
+    EXPECT_FALSE(store->findEntry(cheat.id));
+    EXPECT_FALSE(store->replayOf(cheat.id));
+    EXPECT_TRUE(store->replayOf(first.id));
 }
 
 TEST_P(StoreTest, DeletedEntriesLeaveEveryTable) {
@@ -564,6 +571,7 @@ void runEveryCall(ScoreStore& store, std::int64_t id) {
     EXPECT_GT(store.rankOf(last), store.rankOf(*middle));
     EXPECT_EQ(store.listAround(id, 5).size(), 11U);
     EXPECT_TRUE(store.replayOf(id));
+    EXPECT_EQ(store.listRulesVersions("hemorune").size(), 2U);
     EXPECT_FALSE(store.isBanned(middle->name));
     NewEntry existing = gameOf(middle->name, middle->score, now);
     existing.gameKey = filledKeyOf(7);
@@ -573,37 +581,41 @@ void runEveryCall(ScoreStore& store, std::int64_t id) {
     store.banName(middle->name);
 }
 
-// What makes a plan read more than an index lets it: a whole table read, or rows sorted.
+// Whether the plan (or the part of it below `node`) reads the entries' table or its indexes.
+bool readsEntries(const nlohmann::json& node) {
+    const bool scan = node.value("Node Type", "").find("Scan") != std::string::npos;
+    if (scan && (node.value("Relation Name", "") == "entries" ||
+                 node.value("Index Name", "").starts_with("entries"))) {
+        return true;
+    }
+    if (node.contains("Plans")) {
+        for (const nlohmann::json& child : node["Plans"]) {
+            if (readsEntries(child)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What makes a plan read more of the entries than an index lets it: the whole table read, or
+// its rows sorted. (The small tables, of banned names and rules versions, may be read whole.)
 void checkPlanNode(const nlohmann::json& node, bool& indexUsed, std::vector<std::string>& faults) {
     const std::string type = node.value("Node Type", "");
-    if (node.contains("Index Name")) {
+    if (node.value("Index Name", "").starts_with("entries")) {
         indexUsed = true;
     }
-    if (type == "Seq Scan") {
-        faults.push_back("a Seq Scan on " + node.value("Relation Name", std::string("?")));
+    if (type == "Seq Scan" && node.value("Relation Name", "") == "entries") {
+        faults.push_back("a Seq Scan on entries");
     }
-    if (type.find("Sort") != std::string::npos) {
-        faults.push_back("a " + type);
+    if (type.find("Sort") != std::string::npos && readsEntries(node)) {
+        faults.push_back("a " + type + " of entries");
     }
     if (node.contains("Plans")) {
         for (const nlohmann::json& child : node["Plans"]) {
             checkPlanNode(child, indexUsed, faults);
         }
     }
-}
-
-bool readsATable(const nlohmann::json& node) {
-    if (node.value("Node Type", "").find("Scan") != std::string::npos) {
-        return true;
-    }
-    if (node.contains("Plans")) {
-        for (const nlohmann::json& child : node["Plans"]) {
-            if (readsATable(child)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 std::string singleValue(PGconn* connection, const std::string& sql,
@@ -705,6 +717,8 @@ TEST(StorePlans, PostgreSQLReadsThroughIndexesAtAMillionEntries) {
     for (int row = 0; row < PQntuples(indexes.get()); ++row) {
         execute(filler.get(), PQgetvalue(indexes.get(), row, 1));
     }
+    execute(filler.get(), "INSERT INTO rules_versions (program, rules_version)"
+                          " SELECT DISTINCT program, rules_version FROM entries");
     execute(filler.get(), "COMMIT");
     execute(filler.get(), "INSERT INTO banned_names (name, banned)"
                           " SELECT 'banned' || i, 0 FROM generate_series(1, 1000) AS i");
@@ -727,7 +741,7 @@ TEST(StorePlans, PostgreSQLReadsThroughIndexesAtAMillionEntries) {
     for (auto plan = started + 1; plan != plans.end(); ++plan) {
         const std::string query = plan->value("Query Text", "");
         queries.insert(query);
-        if (!readsATable((*plan)["Plan"])) {
+        if (!readsEntries((*plan)["Plan"])) {
             continue;
         }
         bool indexUsed = false;
@@ -740,6 +754,144 @@ TEST(StorePlans, PostgreSQLReadsThroughIndexesAtAMillionEntries) {
     }
     // Every kind of statement the calls make (the pages' variants among them) was seen.
     EXPECT_GE(queries.size(), 15U);
+}
+
+// SQLite: every statement the stores of this process run, as run (bound values written in),
+// while capturing is on. The trace is put on each connection as it opens.
+std::mutex tracedMutex;
+std::vector<std::string> traced;
+bool tracing = false;
+
+int traceStatement(unsigned type, void*, void* statement, void*) {
+    if (type == SQLITE_TRACE_STMT) {
+        const std::lock_guard lock(tracedMutex);
+        if (tracing) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            if (sql != nullptr) {
+                traced.emplace_back(sql);
+            }
+            sqlite3_free(sql);
+        }
+    }
+    return 0;
+}
+
+int traceConnection(sqlite3* db, const char**, const void*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    return SQLITE_OK;
+}
+
+using TraceEntryPoint = void (*)();
+
+struct SqliteFree {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+
+void runSqlite(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string why = message != nullptr ? message : sqlite3_errmsg(db);
+        sqlite3_free(message);
+        throw std::runtime_error(sql + ": " + why);
+    }
+}
+
+std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
+    }
+    std::vector<std::vector<std::string>> rows;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const auto* text = sqlite3_column_text(statement, column);
+            row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE) {
+        throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
+    }
+    return rows;
+}
+
+TEST(StorePlans, SQLiteReadsThroughIndexesAtAMillionEntries) {
+    const ScratchFolder folder;
+    const std::string path = (folder.path() / "scores.sqlite").string();
+    ASSERT_EQ(sqlite3_auto_extension(reinterpret_cast<TraceEntryPoint>(&traceConnection)),
+              SQLITE_OK);
+    const auto store = openScoreStore(path);
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open(path.c_str(), &raw);
+    const std::unique_ptr<sqlite3, SqliteFree> db(raw);
+    ASSERT_EQ(opened, SQLITE_OK);
+    const std::int64_t count = planEntries();
+    // The same table as PostgreSQL's plan test, filled in one transaction with the store's
+    // indexes (but its constraints') built after the rows.
+    runSqlite(db.get(), "BEGIN");
+    const auto indexes = rowsOf(db.get(), "SELECT name, sql FROM sqlite_master WHERE type = "
+                                          "'index' AND tbl_name = 'entries' AND sql IS NOT NULL");
+    ASSERT_FALSE(indexes.empty());
+    for (const auto& index : indexes) {
+        runSqlite(db.get(), "DROP INDEX \"" + index[0] + "\"");
+    }
+    runSqlite(db.get(),
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                  std::to_string(count) +
+                  ") INSERT INTO entries (id, game_key, program, name, score, level, frames,"
+                  " milliseconds, rules_version, received)"
+                  " SELECT i, printf('%064x', i),"
+                  " CASE WHEN i % 4 = 0 THEN 'hemorune-wide' ELSE 'hemorune' END,"
+                  " 'player' || (i % 20000), (i * 7919) % 300007, 1 + i % 9, 60000 + i % 1000,"
+                  " 1000000 + i, CASE WHEN i % 10 = 0 THEN 0 ELSE 1 END, " +
+                  std::to_string(now) + " - (i * 104729) % 31536000 FROM n");
+    runSqlite(db.get(), "INSERT INTO replays (id, bytes) SELECT id, x'4800ff' FROM entries");
+    runSqlite(db.get(), "INSERT INTO rules_versions (program, rules_version)"
+                        " SELECT DISTINCT program, rules_version FROM entries");
+    runSqlite(db.get(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                        " WHERE i < 1000) INSERT INTO banned_names (name)"
+                        " SELECT 'banned' || i FROM n");
+    for (const auto& index : indexes) {
+        runSqlite(db.get(), index[1]);
+    }
+    runSqlite(db.get(), "COMMIT");
+    runSqlite(db.get(), "ANALYZE");
+
+    {
+        const std::lock_guard lock(tracedMutex);
+        traced.clear();
+        tracing = true;
+    }
+    runEveryCall(*store, count / 2);
+    std::vector<std::string> statements;
+    {
+        const std::lock_guard lock(tracedMutex);
+        tracing = false;
+        statements.swap(traced);
+    }
+    sqlite3_cancel_auto_extension(reinterpret_cast<TraceEntryPoint>(&traceConnection));
+
+    std::set<std::string> kinds;
+    for (const std::string& sql : statements) {
+        const std::string plan = [&] {
+            std::string details;
+            for (const auto& row : rowsOf(db.get(), "EXPLAIN QUERY PLAN " + sql)) {
+                details += row.at(3) + "\n";
+            }
+            return details;
+        }();
+        if (plan.find(" entries") == std::string::npos) {
+            continue;
+        }
+        kinds.insert(sql.substr(0, 60));
+        EXPECT_NE(plan.find("SEARCH entries USING"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN entries"), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+    }
+    EXPECT_GE(kinds.size(), 5U);
 }
 
 } // namespace
