@@ -85,8 +85,8 @@ const Migration migrations[] = {
 const char* const migrationLockKey = "4702111234474983745"; // "Hemorune" in ASCII, as a number
 const char* const nameLockClass = "1212501359";
 
-const char* const entryColumns =
-    "id, program, name, score, level, frames, milliseconds, rules_version, received";
+// The columns of an entry, in the order every query that reads entries names them: id, program,
+// name, score, level, frames, milliseconds, rules_version, received.
 const int entryColumnCount = 9;
 
 std::string trimmed(const char* message) {

@@ -21,6 +21,7 @@
 #include <latch>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 enum class Backend { sqlite, postgres };
+
+void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::sqlite ? "SQLite" : "PostgreSQL");
+}
 
 std::string backendName(const testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL";
