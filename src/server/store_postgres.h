@@ -1,4 +1,4 @@
-// The PostgreSQL store (store_postgres.cpp, built when present, with libpq).
+// The score store on PostgreSQL, through libpq: several servers share one database.
 #pragma once
 
 #include "server/store.h"
@@ -6,4 +6,6 @@
 #include <memory>
 #include <string>
 
+// Connects to `url` ("postgresql://..." or "postgres://...") and raises its schema to this
+// server's, one server at a time. Throws StoreError when the database cannot be reached or used.
 std::unique_ptr<ScoreStore> openPostgresStore(const std::string& url);
