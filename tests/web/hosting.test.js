@@ -157,7 +157,7 @@ async function listScores() {
   const answer = await request('GET', `${SITE}/api/scores?program=hemorune-wide&limit=50`);
   assert.equal(answer.status, 200, answer.text);
   const body = JSON.parse(answer.text);
-  return Array.isArray(body) ? body : body.scores;
+  return body.entries;
 }
 
 describe('the hosted site: nginx, hemorune-scores and the page', () => {
