@@ -135,14 +135,14 @@ function scoresLine(session) {
   });
 }
 
-// From the main menu: Play, a few bursts of fire after the countdown, then F2; resolves to the
-// page's state once the game's replay was kept and sent.
+// From the main menu: Play, after the countdown three clips fired at what comes down the middle,
+// then F2; resolves to the page's state once the game's replay was kept and sent.
 async function playGame(session, sent) {
   await session.hold('Enter');
   await sleep(6000); // the countdown
-  for (const move of ['ArrowLeft', 'ArrowRight', 'ArrowUp']) {
-    await session.hold(move, 300);
-    for (let burst = 0; burst < 2; burst++) await session.hold('ControlLeft', 400);
+  for (let clip = 0; clip < 3; clip++) {
+    await session.hold('ControlLeft', 2500);
+    await session.hold('ShiftLeft', 300);
   }
   await session.hold('F2', 400);
   await session.waitFor((count) => window.hemorune.submissions.length >= count, 90, sent);
