@@ -28,7 +28,8 @@
     replays: [],
     // The score server scores.json names (its address), null when the site keeps scores locally.
     scoreServer: null,
-    // What the score server said of each game sent: { name, rank, id, score, error, reached }.
+    // What the score server said of each game sent:
+    // { name, reached, entered, rank, id, score, error }.
     submissions: [],
   };
   window.hemorune = state;
@@ -230,7 +231,8 @@
     .then(function (response) {
       if (!response.ok) return null;
       return response.json().then(function (config) {
-        var named = config && typeof config.server === 'string' ? config.server.replace(/\/+$/, '') : '';
+        var named = config && typeof config.server === 'string' ? config.server : '';
+        named = named.replace(/\/+$/, '');
         var base = named === '' ? null : new URL(named, location.href);
         if (!base || (base.protocol !== 'http:' && base.protocol !== 'https:')) {
           throw new Error('no http or https address in "server"');
@@ -287,20 +289,47 @@
     line.hidden = false;
   }
 
-  // What the server's answer means: { reached, rank, id, score, error }. A proxy's own page for a
-  // server that is not there (502, 504) or no answer at all is "not reached"; a JSON error is
-  // the server's refusal, in its words.
+  // What the server's answer means: { reached, entered, rank, id, score, error }. A proxy's own
+  // answer for a server that is not there (502, 504), or none at all, is "not reached"; a JSON
+  // error is the server's refusal, in its words.
+  function answerOf(reached, body, error) {
+    var entered = reached && error === null;
+    return {
+      reached: reached,
+      entered: entered,
+      rank: entered ? body.rank : null,
+      id: entered ? body.id : null,
+      score: entered ? body.score : null,
+      error: error,
+    };
+  }
+
   function readAnswer(response) {
     return response.json().catch(function () { return null; }).then(function (body) {
       body = body || {};
       if ((response.status === 200 || response.status === 201) && Number.isInteger(body.rank)) {
-        return { reached: true, rank: body.rank, id: body.id, score: body.score, error: null };
+        return answerOf(true, body, null);
       }
       if (response.status === 502 || response.status === 504 || typeof body.error !== 'string') {
-        return { reached: false, error: 'HTTP ' + response.status };
+        return answerOf(false, body, 'HTTP ' + response.status);
       }
-      return { reached: true, rank: null, error: body.error };
+      return answerOf(true, body, body.error);
     });
+  }
+
+  function showAnswer(base, answer, earlier) {
+    if (answer.entered) {
+      var where = earlier
+        ? 'A game kept here while the score server could not be reached is on its table now: rank '
+        : 'On the score server\'s table at rank ';
+      showScoreLine(where + answer.rank + ' with ' + answer.score + ' points.', tableAddress(base));
+    } else if (answer.reached) {
+      var what = earlier ? 'a game kept here' : 'this game';
+      showScoreLine('The score server did not take ' + what + ': ' +
+        answer.error.replace(/[.\s]*$/, '.'));
+    } else if (!earlier) {
+      showScoreLine('The score server could not be reached; your game is kept here.');
+    }
   }
 
   // Sends one replay; resolves to the answer, which the line shows when no later game's was sent
@@ -317,23 +346,14 @@
       signal: abort.signal,
     })
       .then(readAnswer, function () {
-        return { reached: false, error: abort.signal.aborted ? 'no answer in time' : 'no connection' };
+        return answerOf(false, {}, abort.signal.aborted ? 'no answer in time' : 'no connection');
       })
       .then(function (answer) {
         clearTimeout(timer);
         answer.name = name;
         state.submissions.push(answer);
         markUnsent(name, !answer.reached);
-        if (number !== submissionsSent) return answer;
-        if (answer.rank !== null && answer.reached) {
-          showScoreLine((earlier ? 'A game kept here while the score server could not be reached is on its table now: rank ' : 'On the score server\'s table at rank ') +
-            answer.rank + ' with ' + answer.score + ' points.', tableAddress(base));
-        } else if (answer.reached) {
-          showScoreLine('The score server did not take ' + (earlier ? 'a game kept here' : 'this game') + ': ' +
-            answer.error.replace(/[.\s]*$/, '.'));
-        } else if (!earlier) {
-          showScoreLine('The score server could not be reached; your game is kept here.');
-        }
+        if (number === submissionsSent) showAnswer(base, answer, earlier);
         return answer;
       });
   }

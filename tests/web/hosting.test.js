@@ -223,7 +223,7 @@ describe('the hosted site: nginx, hemorune-scores and the page', () => {
     assert.equal(state.scoreServer, `${SITE}/api`);
     const kept = state.replays[0];
     const sent = state.submissions[0];
-    assert.ok(sent.reached && sent.rank !== null, `the server did not enter it: ${JSON.stringify(sent)}`);
+    assert.ok(sent.entered, `the server did not enter it: ${JSON.stringify(sent)}`);
     const table = scoreLine('Unknown').exec(await localTable(session));
     assert.ok(table, 'the local table has no line for the game');
     assert.equal(sent.score, kept.score, 'the server\'s re-run scored otherwise than the page');
@@ -321,7 +321,7 @@ describe('the hosted site: nginx, hemorune-scores and the page', () => {
     await session.page.goto(`${SITE}/wide.html`);
     await session.waitFor(() => window.hemorune.submissions.length > 0, 30);
     const again = (await session.state()).submissions[0];
-    assert.ok(again.reached && again.rank !== null, JSON.stringify(again));
+    assert.ok(again.entered, JSON.stringify(again));
     assert.equal(again.score, kept.score);
     const later = await scoresLine(session);
     assert.match(later.text, /^A game kept here while the score server could not be reached is on its table now: rank [0-9]+ with [0-9]+ points\. See the table$/);
