@@ -2,7 +2,7 @@
 // (dist/server/), in front of hemorune-scores on SQLite, both started here with their own ports,
 // prefix and directories. A game played with keys in wide.html goes to the server, which enters
 // what its re-run scores: the page's line shows the rank and links to the table, GET /api/scores
-// and /scores/ list the game with the page's score. A game the server refuses is said with the
+// and /scores/ list the game with the page's score, and the table's link plays it back. A game the server refuses is said with the
 // server's words. With the server stopped the line says so, the local table and the replay keep
 // the game, and the next page sends it once the server is back. A page of another origin named in
 // the CORS map may send games; one not named may not.
@@ -240,9 +240,20 @@ describe('the hosted site: nginx, hemorune-scores and the page', () => {
     await Promise.all([session.page.waitForNavigation(), session.page.click('#scores-table')]);
     const shown = await session.page.evaluate(() => document.body.innerText);
     assert.match(shown, new RegExp(`Unknown\\s+${kept.score}\\b`), `/scores/ does not show the game:\n${shown}`);
+    // Its "watch" link plays the server's copy in the site's page, to the re-run's line.
+    const watch = await session.page.evaluate(() => {
+      const rows = Array.from(document.querySelectorAll('tr')).filter((row) => /Unknown/.test(row.innerText));
+      const link = rows.length === 1 ? rows[0].querySelector('a[href*="replay="]') : null;
+      return link ? link.href : null;
+    });
+    assert.ok(watch && watch.startsWith(`${SITE}/wide.html?replay=`), `the table's link to watch it: ${watch}`);
+    await session.page.goto(`${watch}&speed=16`);
+    await session.waitFor(() => window.hemorune.ended, 120);
+    const watched = session.consoleLines.find((text) => / exact: /.test(text)) || '';
+    assert.match(watched, new RegExp(`exact: hemorune-wide score ${kept.score} `), session.consoleLines.join('\n'));
     const bytes = await session.page.evaluate((name) => window.localStorage.getItem('hemorune/replay/' + name), kept.name);
     first = { kept, sent, bytes };
-    ok(`the page's game (score ${kept.score}, the local table's) is entry ${sent.id} at rank ${sent.rank} in GET /api/scores and on /scores/; the line said "${line.text}"`);
+    ok(`the page's game (score ${kept.score}, the local table's) is entry ${sent.id} at rank ${sent.rank} in GET /api/scores and on /scores/, whose link plays it back (${watched.replace(/^log: /, '')}); the line said "${line.text}"`);
     await expectClean(session);
     passed += 1;
   });
