@@ -29,7 +29,7 @@
     // The score server scores.json names (its address), null when the site keeps scores locally.
     scoreServer: null,
     // What the score server said of each game sent:
-    // { name, reached, entered, rank, id, score, error }.
+    // { name, reached, entered, later, rank, id, score, error }.
     submissions: [],
   };
   window.hemorune = state;
@@ -250,7 +250,8 @@
     return new URL('scores/', base.href).href;
   }
 
-  // The games the server could not be reached for, sent again at the next page with a server.
+  // The games the server could not be reached for, or could not take then, sent again at the next
+  // page with a server.
   function readUnsent() {
     try {
       var names = JSON.parse(window.localStorage.getItem(unsentKey) || '[]');
@@ -289,14 +290,17 @@
     line.hidden = false;
   }
 
-  // What the server's answer means: { reached, entered, rank, id, score, error }. A proxy's own
-  // answer for a server that is not there (502, 504), or none at all, is "not reached"; a JSON
-  // error is the server's refusal, in its words.
-  function answerOf(reached, body, error) {
-    var entered = reached && error === null;
+  // What the server's answer means: { reached, entered, later, rank, id, score, error }. A proxy's
+  // own answer for a server that is not there (502, 504), or none at all, is "not reached"; a
+  // JSON error is the server's, in its words: for the game itself (4xx) final, for the moment
+  // (408, 429, 5xx: a slow line, too many games, a full queue, its database) the game goes again
+  // later.
+  function answerOf(status, body, error) {
+    var entered = error === null;
     return {
-      reached: reached,
+      reached: status !== null,
       entered: entered,
+      later: status === null || status === 408 || status === 429 || status >= 500,
       rank: entered ? body.rank : null,
       id: entered ? body.id : null,
       score: entered ? body.score : null,
@@ -307,27 +311,33 @@
   function readAnswer(response) {
     return response.json().catch(function () { return null; }).then(function (body) {
       body = body || {};
-      if ((response.status === 200 || response.status === 201) && Number.isInteger(body.rank)) {
-        return answerOf(true, body, null);
+      var status = response.status;
+      if ((status === 200 || status === 201) && Number.isInteger(body.rank)) {
+        return answerOf(status, body, null);
       }
-      if (response.status === 502 || response.status === 504 || typeof body.error !== 'string') {
-        return answerOf(false, body, 'HTTP ' + response.status);
+      if (status === 502 || status === 504 || typeof body.error !== 'string') {
+        return answerOf(null, body, 'HTTP ' + status);
       }
-      return answerOf(true, body, body.error);
+      return answerOf(status, body, body.error);
     });
   }
 
   function showAnswer(base, answer, earlier) {
+    var what = earlier ? 'a game kept here' : 'this game';
+    var words = answer.error === null ? '' : answer.error.replace(/[.\s]*$/, '');
     if (answer.entered) {
       var where = earlier
         ? 'A game kept here while the score server could not be reached is on its table now: rank '
         : 'On the score server\'s table at rank ';
       showScoreLine(where + answer.rank + ' with ' + answer.score + ' points.', tableAddress(base));
+    } else if (!answer.later) {
+      showScoreLine('The score server did not take ' + what + ': ' + words + '.');
+    } else if (earlier) {
+      // Said once, when it was played.
     } else if (answer.reached) {
-      var what = earlier ? 'a game kept here' : 'this game';
-      showScoreLine('The score server did not take ' + what + ': ' +
-        answer.error.replace(/[.\s]*$/, '.'));
-    } else if (!earlier) {
+      showScoreLine('The score server could not take this game now: ' + words +
+        '; your game is kept here.');
+    } else {
       showScoreLine('The score server could not be reached; your game is kept here.');
     }
   }
@@ -346,13 +356,13 @@
       signal: abort.signal,
     })
       .then(readAnswer, function () {
-        return answerOf(false, {}, abort.signal.aborted ? 'no answer in time' : 'no connection');
+        return answerOf(null, {}, abort.signal.aborted ? 'no answer in time' : 'no connection');
       })
       .then(function (answer) {
         clearTimeout(timer);
         answer.name = name;
         state.submissions.push(answer);
-        markUnsent(name, !answer.reached);
+        markUnsent(name, answer.later);
         if (number === submissionsSent) showAnswer(base, answer, earlier);
         return answer;
       });
