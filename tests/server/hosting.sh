@@ -48,9 +48,12 @@ else
 fi
 
 cd "$here/tests/web" || exit 2
-HEMORUNE_SITE_DIR=$site HEMORUNE_SCORES=$scores \
+# The browser tests' library makes a folder for screenshots; these tests take none.
+shots=$(mktemp -d "${TMPDIR:-/tmp}/hemorune-hosting-shots.XXXXXX")
+HEMORUNE_SITE_DIR=$site HEMORUNE_SCORES=$scores HEMORUNE_WEB_SHOTS=$shots \
     node --test --test-concurrency=1 --test-reporter=./lib/report.js --test-reporter-destination=stdout \
     hosting.test.js
 status=$?
+rm -rf "$shots"
 echo "hosting tests took $(($(date +%s) - started)) s"
 exit "$status"
