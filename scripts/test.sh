@@ -4,7 +4,8 @@
 # with HEMORUNE_TEST_INSTALL=1), the fuzzers for a bounded number of runs, the start-up picture
 # workers' tests built alone with ThreadSanitizer, the whole suite once more built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the browser build and its tests in
-# headless Chromium. Every build treats warnings as errors.
+# headless Chromium, and the site hosted by nginx with the score server. Every build treats
+# warnings as errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -45,4 +46,6 @@ HEMORUNE_WERROR=ON bash "$here/scripts/web.sh" --no-serve
 # The decoders in WebAssembly, whose size_t has 32 bits: the kept corpora and the PngSuite.
 bash "$here/fuzz/replay_web.sh" "$here/build-web/game"
 bash "$here/tests/web/run.sh" "$here/build-web/site" "$here/build/run" "$here/build/tools"
+# The hosting of dist/server/: nginx with the shipped site in front of the score server, played on.
+bash "$here/tests/server/hosting.sh" "$here/build-web/site" "$here/build/tools/hemorune-scores"
 echo "All Hemorune tests passed."

@@ -26,6 +26,11 @@
     frameLog: logFrames ? [] : null,
     // The replays the page was given, in order: { name, program, score, stored }.
     replays: [],
+    // The score server scores.json names (its address), null when the site keeps scores locally.
+    scoreServer: null,
+    // What the score server said of each game sent:
+    // { name, reached, entered, later, rank, id, score, error }.
+    submissions: [],
   };
   window.hemorune = state;
 
@@ -152,7 +157,8 @@
   // The replays worth keeping: the newest, and the best of each program (of equal scores the
   // newer, as the high-score table orders them).
   function replaysToKeep(index) {
-    var keep = new Set();
+    // A game the score server has yet to get stays until it has it.
+    var keep = new Set(readUnsent());
     var newest = index.reduce(function (a, b) { return !a || b.time >= a.time ? b : a; }, null);
     if (newest) keep.add(newest.name);
     ['hemorune', 'hemorune-wide'].forEach(function (name) {
@@ -208,7 +214,191 @@
     document.getElementById('replay-watch').href = page + '?' +
       (stored ? 'stored=' + encodeURIComponent(name) : 'replay=' + encodeURIComponent(replayUrl));
     document.getElementById('replay').hidden = false;
+    submitReplay(name, bytes);
   }
+
+  // The shared high-score table. A site that has one names its server in scores.json
+  // ({"server": "/api"} on this origin, or an absolute address); without the file the page keeps
+  // its scores here and asks for nothing more. After each game the replay goes to SERVER/games,
+  // which re-runs it and enters what the re-run scores; the table is the server's sibling
+  // scores/ (/api: /scores/). The local table is kept as before, whatever the server says.
+  var unsentKey = 'hemorune/unsent';
+  var unsentMost = 20;
+  var submitTimeout = 60000;
+  var submissionsSent = 0;
+
+  var scoreServer = fetch('scores.json', { cache: 'no-cache' })
+    .then(function (response) {
+      if (!response.ok) return null;
+      return response.json().then(function (config) {
+        var named = config && typeof config.server === 'string' ? config.server : '';
+        named = named.replace(/\/+$/, '');
+        var base = named === '' ? null : new URL(named, location.href);
+        if (!base || (base.protocol !== 'http:' && base.protocol !== 'https:')) {
+          throw new Error('no http or https address in "server"');
+        }
+        state.scoreServer = base.href;
+        return base;
+      }).catch(function (e) {
+        console.warn('scores.json names no score server (' + e.message + '): the scores stay here');
+        return null;
+      });
+    })
+    .catch(function () { return null; });
+
+  function tableAddress(base) {
+    return new URL('scores/', base.href).href;
+  }
+
+  // The games the server could not be reached for, or could not take then, sent again at the next
+  // page with a server.
+  function readUnsent() {
+    try {
+      var names = JSON.parse(window.localStorage.getItem(unsentKey) || '[]');
+      return Array.isArray(names) ? names : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function writeUnsent(names) {
+    names = names.slice(-unsentMost);
+    try {
+      if (names.length === 0) window.localStorage.removeItem(unsentKey);
+      else window.localStorage.setItem(unsentKey, JSON.stringify(names));
+    } catch (e) {
+      // A storage that keeps nothing has no replay to send again either.
+    }
+  }
+
+  function markUnsent(name, unsent) {
+    var names = readUnsent().filter(function (other) { return other !== name; });
+    if (unsent) names.push(name);
+    writeUnsent(names);
+  }
+
+  function showScoreLine(text, link) {
+    var line = document.getElementById('scores');
+    line.textContent = text;
+    if (link) {
+      var anchor = document.createElement('a');
+      anchor.id = 'scores-table';
+      anchor.href = link;
+      anchor.textContent = 'See the table';
+      line.append(' ', anchor);
+    }
+    line.hidden = false;
+  }
+
+  // What the server's answer means: { reached, entered, later, rank, id, score, error }. A proxy's
+  // own answer for a server that is not there (502, 504), or none at all, is "not reached"; a
+  // JSON error is the server's, in its words: for the game itself (4xx) final, for the moment
+  // (408, 429, 5xx: a slow line, too many games, a full queue, its database) the game goes again
+  // later.
+  function answerOf(status, body, error) {
+    var entered = error === null;
+    return {
+      reached: status !== null,
+      entered: entered,
+      later: status === null || status === 408 || status === 429 || status >= 500,
+      rank: entered ? body.rank : null,
+      id: entered ? body.id : null,
+      score: entered ? body.score : null,
+      error: error,
+    };
+  }
+
+  function readAnswer(response) {
+    return response.json().catch(function () { return null; }).then(function (body) {
+      body = body || {};
+      var status = response.status;
+      if ((status === 200 || status === 201) && Number.isInteger(body.rank)) {
+        return answerOf(status, body, null);
+      }
+      if (status === 502 || status === 504 || typeof body.error !== 'string') {
+        return answerOf(null, body, 'HTTP ' + status);
+      }
+      return answerOf(status, body, body.error);
+    });
+  }
+
+  function showAnswer(base, answer, earlier) {
+    var what = earlier ? 'a game kept here' : 'this game';
+    var words = answer.error === null ? '' : answer.error.replace(/[.\s]*$/, '');
+    if (answer.entered) {
+      var where = earlier
+        ? 'A game kept here while the score server could not be reached is on its table now: rank '
+        : 'On the score server\'s table at rank ';
+      showScoreLine(where + answer.rank + ' with ' + answer.score + ' points.', tableAddress(base));
+    } else if (!answer.later) {
+      showScoreLine('The score server did not take ' + what + ': ' + words + '.');
+    } else if (earlier) {
+      // Said once, when it was played.
+    } else if (answer.reached) {
+      showScoreLine('The score server could not take this game now: ' + words +
+        '; your game is kept here.');
+    } else {
+      showScoreLine('The score server could not be reached; your game is kept here.');
+    }
+  }
+
+  // Sends one replay; resolves to the answer, which the line shows when no later game's was sent
+  // since. EARLIER: a game kept while the server could not be reached.
+  function sendReplay(base, name, bytes, earlier) {
+    var number = ++submissionsSent;
+    if (!earlier) showScoreLine('Sending the game to the score server...');
+    var abort = new AbortController();
+    var timer = setTimeout(function () { abort.abort(); }, submitTimeout);
+    return fetch(base.href + '/games', {
+      method: 'POST',
+      body: bytes,
+      headers: { 'Content-Type': 'application/octet-stream' },
+      signal: abort.signal,
+    })
+      .then(readAnswer, function () {
+        return answerOf(null, {}, abort.signal.aborted ? 'no answer in time' : 'no connection');
+      })
+      .then(function (answer) {
+        clearTimeout(timer);
+        answer.name = name;
+        state.submissions.push(answer);
+        markUnsent(name, answer.later);
+        if (number === submissionsSent) showAnswer(base, answer, earlier);
+        return answer;
+      });
+  }
+
+  function submitReplay(name, bytes) {
+    scoreServer.then(function (base) {
+      if (base) sendReplay(base, name, bytes, false);
+    });
+  }
+
+  // At the start of a page that plays, the games kept while the server could not be reached go
+  // again, one after another; those whose replay the site no longer keeps are forgotten.
+  function submitUnsent() {
+    if (watching) return;
+    scoreServer.then(function (base) {
+      if (!base) return;
+      readUnsent().reduce(function (previous, name) {
+        return previous.then(function () {
+          var text = null;
+          try {
+            text = window.localStorage.getItem(replayKey(name));
+          } catch (e) {
+            // Unreadable now: it stays for a later page.
+            return null;
+          }
+          if (text === null) {
+            markUnsent(name, false);
+            return null;
+          }
+          return sendReplay(base, name, fromBase64(text), true);
+        });
+      }, Promise.resolve());
+    });
+  }
+  submitUnsent();
 
   // The replay to watch, as bytes, and the name to give it; null when none can be had.
   function replayToWatch() {
@@ -228,15 +418,19 @@
     } catch (e) {
       return Promise.resolve(null);
     }
-    // A replay of this site only (or one this site's page holds).
-    if (url.origin !== location.origin && url.protocol !== 'blob:') return Promise.resolve(null);
-    return fetch(url.href)
-      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-      .then(function (buffer) {
-        var base = url.pathname.slice(url.pathname.lastIndexOf('/') + 1) || 'replay';
-        return buffer ? { name: decodeURIComponent(base), bytes: new Uint8Array(buffer) } : null;
-      })
-      .catch(function () { return null; });
+    // A replay of this site or of its score server only (or one this site's page holds).
+    return scoreServer.then(function (server) {
+      var allowed = url.origin === location.origin || url.protocol === 'blob:' ||
+        (server !== null && url.origin === server.origin);
+      if (!allowed) return null;
+      return fetch(url.href)
+        .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+        .then(function (buffer) {
+          var base = url.pathname.slice(url.pathname.lastIndexOf('/') + 1) || 'replay';
+          return buffer ? { name: decodeURIComponent(base), bytes: new Uint8Array(buffer) } : null;
+        })
+        .catch(function () { return null; });
+    });
   }
 
   // A file dropped on the page is watched in its place (at the speed the page's ?speed= gives).

@@ -35,6 +35,8 @@ foreach(page index:hemorune:800:600 wide:hemorune-wide:1280:800)
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/web/page.js ${HEMORUNE_SITE_DIR}/page.js COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/web/page.css ${HEMORUNE_SITE_DIR}/page.css COPYONLY)
+# No scores.json: a site without one keeps its scores in each browser. A host with a score server
+# adds it (docs/hosting.md), and a new build leaves it in place.
 
 # The data, generated afresh into the build tree and packed into one download (web/pack.js).
 set(site_data_dir ${CMAKE_BINARY_DIR}/data)

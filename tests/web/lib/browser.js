@@ -110,10 +110,10 @@ class Session {
   // open(browser, origin, file, options): a new page of the game. options.viewport (1400 x 1000
   // unless given, larger than either canvas so screenshots are not scaled), options.beforeLoad
   // (functions evaluated in the page before its scripts), options.allowedUrls (requests allowed
-  // to fail).
+  // to fail; the site's scores.json, which a site without a score server lacks, always may).
   static async open(browser, origin, file, options = {}) {
     const page = await browser.newPage();
-    const session = new Session(browser, page, file, options.allowedUrls || []);
+    const session = new Session(browser, page, file, ['/scores.json'].concat(options.allowedUrls || []));
     await page.setViewport(options.viewport || { width: 1400, height: 1000 });
     await page.evaluateOnNewDocument(glWatch);
     for (const script of options.beforeLoad || []) {
