@@ -6,6 +6,7 @@
 #include "game/replays.h"
 #include "media/sound.h"
 #include "system/frame_pacing.h"
+#include "system/host.h"
 #include "system/key_state.h"
 #include "system/platform.h"
 #include "system/screen_shake.h"
@@ -74,6 +75,10 @@ bool runMenuIteration(GameState& state) {
     }
     countFrame(loop);
     swapFrameBuffers();
+    if (!loop.firstFrameShown) {
+        // After the first frame rather than before it: the start-up is what a player waits for.
+        settleHeap();
+    }
     loop.firstFrameShown = true;
     if (state.startupTimings != nullptr) {
         writeStartupReport(*state.startupTimings); // only the first frame's call writes

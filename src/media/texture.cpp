@@ -40,11 +40,14 @@ GLuint uploadPicture(DecodedPicture& picture) {
                           needed <= static_cast<std::uint64_t>(picture.pixels.size());
     // GL_RGBA rather than the old component count 4: the same four 8-bit channels on the
     // desktop, and the only form WebGL takes.
+    // The filters before the pixels: with the default, mipmapped minification the driver makes
+    // room for a whole chain of levels at the upload (a third more), then copies the picture into
+    // storage of one level at its first draw, a copy in the middle of a frame.
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  complete ? picture.pixels.data() : nullptr);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (complete) {
         noteTextureCover(texture, std::move(picture.cover));
     }

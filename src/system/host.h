@@ -14,6 +14,10 @@ void startHost();
 // 0 when the heap cannot be told to keep freed blocks (the browser's).
 std::size_t prepareStartupHeap();
 
+// Called once start-up has made every texture: hands the blocks start-up freed back to the system
+// and lets the heap shrink from then on, as a heap normally does (the browser's never shrinks).
+void settleHeap();
+
 // The picture workers start-up uses when HEMORUNE_PICTURE_WORKERS does not say: on the desktop
 // one per core but one, between one and four; 0 in the browser, whose page runs one thread.
 int defaultPictureWorkers();

@@ -13,3 +13,6 @@ std::size_t prepareStartupHeap() {
 int defaultPictureWorkers() {
     return 0;
 }
+
+// WebAssembly memory only grows: there is nothing to hand back.
+void settleHeap() {}

@@ -27,6 +27,14 @@ std::size_t prepareStartupHeap() {
     return kept ? startupHeapBytes : 0;
 }
 
+void settleHeap() {
+    // The C library's own thresholds: 128 KiB for both.
+    constexpr int defaultThreshold = 128 * 1024;
+    mallopt(M_TRIM_THRESHOLD, defaultThreshold);
+    mallopt(M_MMAP_THRESHOLD, defaultThreshold);
+    malloc_trim(0);
+}
+
 // Creating the window and its GL context keeps the main thread busy meanwhile (on two cores one
 // worker beat two); no more than four, which decode the pictures well within the window's
 // creation.

@@ -25,6 +25,8 @@ bool swapIntervalAccepted() {
     return false;
 }
 void beginFrame() {}
+// A re-run makes no pictures: its heap has nothing of start-up's to hand back.
+void settleHeap() {}
 void placeCamera() {}
 void shakeBy(float /*dx*/, float /*dy*/) {}
 void destroyGameWindow() {
