@@ -7,14 +7,13 @@
 // DAMAGE need, ten syringes, a syringe meeting an oil drop) and one frame runs to start them.
 #pragma once
 
+#include "system/frame_pacing.h"
 #include "system/platform.h"
 #include "world/game_state.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-constexpr std::uint32_t frameMilliseconds = 16;
 
 // The virtual clock the scene is played on; a benchmark may move it itself.
 extern std::uint32_t virtualNow;

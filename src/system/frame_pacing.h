@@ -7,6 +7,6 @@
 inline constexpr std::uint32_t frameMilliseconds = 16;
 
 // Called after the buffer swap: sleeps the rest of a 16 ms frame that began at frameStart (a
-// reading of pacingTime). A frame
-// with no time left only yields to the host, so that the browser's page gets its turn every frame.
+// reading of pacingTime). A frame with no time left only yields to the host, so that the
+// browser's page gets its turn every frame.
 void paceFrame(std::uint32_t frameStart);
