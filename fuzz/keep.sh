@@ -44,3 +44,8 @@ if [ -x "$build/replay/fuzz/replay_fuzzer" ]; then
     mkdir -p "$kept/replay"
     merge replay replay/fuzz/replay_fuzzer
 fi
+# The score server's request handler, when fuzz/run.sh has run it.
+if [ -x "$build/replay/fuzz/scores_request_fuzzer" ]; then
+    mkdir -p "$kept/scores_request"
+    merge scores_request replay/fuzz/scores_request_fuzzer
+fi

@@ -6,10 +6,13 @@
 # script. What a run finds goes to BUILD_DIR/corpus; fuzz/keep.sh merges it into fuzz/corpus.
 #   fuzz/run.sh [--m32] BUILD_DIR    HEMORUNE_FUZZ_RUNS (default 200000) inputs per target,
 #                                    HEMORUNE_FUZZ_SECONDS (default 240) at most per target,
-#                                    HEMORUNE_FUZZ_TARGETS (default "inflate inflate_diff png")
+#                                    HEMORUNE_FUZZ_TARGETS (default "inflate inflate_diff png
+#                                    scores_request"; with --m32 the decoders' three alone)
 #   fuzz/run.sh BUILD_DIR --replay   the replay target instead (fuzz/run_replay.sh), with the
 #                                    same runs and seconds
-# --m32 builds the targets for i386 (clang -m32, Debian's libc6-dev-i386, lib32stdc++-12-dev,
+# scores_request, the score server's request handler, is built by fuzz/run_replay.sh in a clang
+# build of the game's layers (BUILD_DIR/replay), with the same runs and seconds.
+# --m32 builds the decoders' targets for i386 (clang -m32, Debian's libc6-dev-i386, lib32stdc++-12-dev,
 # gcc-multilib and the i386 runtimes of libclang-rt-14-dev): a 32-bit size_t, as the browser
 # build's WebAssembly has, where a size product wraps that a 64-bit build never sees. Give it a
 # BUILD_DIR of its own.
@@ -139,8 +142,13 @@ fuzz() {
     fi
 }
 
-# HEMORUNE_FUZZ_TARGETS picks some of them (all three by default), for runs side by side.
-for target in ${HEMORUNE_FUZZ_TARGETS-inflate inflate_diff png}; do
+# HEMORUNE_FUZZ_TARGETS picks some of them (all by default), for runs side by side. The request
+# handler's target needs the server's libraries, which are not there for i386.
+default_targets="inflate inflate_diff png scores_request"
+if [ ${#arch[@]} -gt 0 ]; then
+    default_targets="inflate inflate_diff png"
+fi
+for target in ${HEMORUNE_FUZZ_TARGETS-$default_targets}; do
     case $target in
     inflate)
         echo "fuzz: inflate, $runs runs"
@@ -155,6 +163,9 @@ for target in ${HEMORUNE_FUZZ_TARGETS-inflate inflate_diff png}; do
         echo "fuzz: png, $runs runs"
         fuzz png -max_len=8192 -dict="$here/fuzz/png.dict" -- "$build/corpus/png" "$kept/png" \
             "$build/seeds/png"
+        ;;
+    scores_request)
+        bash "$here/fuzz/run_replay.sh" "$build" scores_request
         ;;
     *)
         echo "fuzz: no target $target" >&2
