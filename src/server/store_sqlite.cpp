@@ -18,10 +18,11 @@ constexpr int entryDeleted = 2;
 
 // The schema, one numbered step at a time: a database at version N runs steps N+1 onwards, each
 // in the transaction that records its number. Never edit a step once released; add one.
-// The table's index holds only shown entries, in the table's order (program, rules, score, then
-// the earlier entry), with the time of receipt for the periods: every list, page, rank and
-// neighbourhood is read from it.
-constexpr std::array<std::string_view, 1> migrations = {
+// The table's indexes hold only shown entries, in the table's order (score, then the earlier
+// entry) with the time of receipt for the periods: one by program and rules version, one by
+// program alone for the tables of every version; every list, page, rank and neighbourhood is
+// read from them.
+constexpr std::array<std::string_view, 2> migrations = {
     R"(CREATE TABLE entries (
            id INTEGER PRIMARY KEY,
            game_key TEXT NOT NULL UNIQUE,
@@ -40,7 +41,9 @@ constexpr std::array<std::string_view, 1> migrations = {
        CREATE TABLE replays (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
        CREATE TABLE banned_names (name TEXT PRIMARY KEY) WITHOUT ROWID;
        CREATE TABLE rules_versions (program TEXT NOT NULL, rules_version INTEGER NOT NULL,
-           PRIMARY KEY (program, rules_version)) WITHOUT ROWID;)"};
+           PRIMARY KEY (program, rules_version)) WITHOUT ROWID;)",
+    R"(CREATE INDEX entries_all_versions ON entries (program, score DESC, id, received)
+           WHERE hidden = 0;)"};
 
 constexpr const char* entryColumns =
     "id, program, name, score, level, frames, milliseconds, rules_version, received";
