@@ -177,12 +177,7 @@ class SqliteStore : public ScoreStore {
         }
         try {
             sqlite3_busy_timeout(db, busyMilliseconds);
-            {
-                Statement walMode(db, "PRAGMA journal_mode=WAL");
-                if (!walMode.step() || walMode.text(0) != "wal") {
-                    throw StoreError("SQLite cannot put " + path + " in WAL mode");
-                }
-            }
+            putInWalMode(path);
             // Every commit reaches the disk before it returns: what was acknowledged stays.
             execute("PRAGMA synchronous=FULL");
             migrate();
@@ -449,6 +444,28 @@ class SqliteStore : public ScoreStore {
         SqliteStore& store;
         bool committed = false;
     };
+
+    // Another connection opening the new file at the same moment can make the switch answer
+    // "busy" at once, without the busy handler's wait: it is tried again for as long.
+    void putInWalMode(const std::string& path) {
+        constexpr int pause = 10;
+        for (int waited = 0;; waited += pause) {
+            const int result =
+                sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK) {
+                break;
+            }
+            if ((result & 0xff) != SQLITE_BUSY || waited >= busyMilliseconds) {
+                throw StoreError("SQLite cannot put " + path +
+                                 " in WAL mode: " + sqlite3_errmsg(db));
+            }
+            sqlite3_sleep(pause);
+        }
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode.step() || mode.text(0) != "wal") {
+            throw StoreError("SQLite cannot put " + path + " in WAL mode");
+        }
+    }
 
     // The entry's score counted in (1) or out (-1) at every level, inside the caller's
     // transaction.
