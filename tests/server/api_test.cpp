@@ -240,6 +240,8 @@ TEST_F(ScoresApi, TheOperatorsCommandsAndTheClientWork) {
          std::vector<std::vector<std::string>>{{},
                                                {"serve", "--listen", "nowhere"},
                                                {"serve", "--max-body", "-1"},
+                                               {"serve", "--read-threads", "0"},
+                                               {"serve", "--read-threads", "65"},
                                                {"serve", "--no-such-option", "1"},
                                                {"delete", "twelve"},
                                                {"submit", "ftp://x", "file"},
