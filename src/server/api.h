@@ -1,6 +1,6 @@
 // The score server's answers, with nothing of the network: a parsed request in, a response out.
-// The server calls it for every request (a submission on the verifying thread, the rest on the
-// I/O thread), and so can a test or a fuzz target, with a store of its own.
+// The server calls it for every request (a submission on the verifying thread, the rest on a
+// reading thread), and so can a test or a fuzz target, with a store of its own.
 #pragma once
 
 #include "server/store.h"

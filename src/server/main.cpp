@@ -35,6 +35,8 @@ const char* const helpText =
     "  --max-connections-per-address N  connections at once from one address (20)\n"
     "  --submissions-per-minute N       games from one address a minute: 429 (10)\n"
     "  --queue N                        games waiting for their re-run: 503 (32)\n"
+    "  --read-threads N                 threads answering the reads, each with its own\n"
+    "                                   connection to the database (2)\n"
     "  --trusted-proxy ADDRESS          a proxy whose X-Forwarded-For is believed (repeatable)\n"
     "  --site URL                       the site with the game's pages, for the scores page's\n"
     "                                   links (/)\n"
@@ -131,7 +133,8 @@ int serveCommand(OptionReader& reader) {
             }
             options.readTimeout = std::chrono::milliseconds(std::lround(seconds * 1000));
         } else if (name == "--max-connections" || name == "--max-connections-per-address" ||
-                   name == "--submissions-per-minute" || name == "--queue") {
+                   name == "--submissions-per-minute" || name == "--queue" ||
+                   name == "--read-threads") {
             if (!wholeNumber(value, 1, 1'000'000, number)) {
                 return badOption(name, "a number from 1 to 1000000");
             }
@@ -142,6 +145,11 @@ int serveCommand(OptionReader& reader) {
                 options.maxConnectionsPerAddress = count;
             } else if (name == "--submissions-per-minute") {
                 options.submissionsPerMinute = count;
+            } else if (name == "--read-threads") {
+                if (count > 64) {
+                    return badOption(name, "a number from 1 to 64");
+                }
+                options.readThreads = count;
             } else {
                 options.queue = static_cast<std::size_t>(count);
             }

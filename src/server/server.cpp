@@ -44,18 +44,19 @@ std::string normalAddress(const std::string& text) {
     return error ? std::string() : address.to_string();
 }
 
-// A game waiting to be re-run, and where its answer goes.
-struct VerifyJob {
+// A request waiting for a thread with a store (a game to re-run, or a read), and where its
+// answer goes.
+struct Job {
     HttpRequest request;
     std::function<void(HttpResponse)> answer;
 };
 
-// The bounded queue to the verifying thread.
-class VerifyQueue {
+// A bounded queue to the verifying thread, or to the reading threads.
+class JobQueue {
   public:
-    explicit VerifyQueue(std::size_t capacity) : capacity(capacity) {}
+    explicit JobQueue(std::size_t capacity) : capacity(capacity) {}
 
-    bool push(VerifyJob job) {
+    bool push(Job job) {
         {
             const std::lock_guard lock(mutex);
             if (stopped || jobs.size() >= capacity) {
@@ -67,13 +68,13 @@ class VerifyQueue {
         return true;
     }
 
-    std::optional<VerifyJob> pop() {
+    std::optional<Job> pop() {
         std::unique_lock lock(mutex);
         ready.wait(lock, [this] { return stopped || !jobs.empty(); });
         if (stopped) {
             return std::nullopt;
         }
-        VerifyJob job = std::move(jobs.front());
+        Job job = std::move(jobs.front());
         jobs.pop_front();
         return job;
     }
@@ -90,7 +91,7 @@ class VerifyQueue {
     std::size_t capacity;
     std::mutex mutex;
     std::condition_variable ready;
-    std::deque<VerifyJob> jobs;
+    std::deque<Job> jobs;
     bool stopped = false;
 };
 
@@ -105,8 +106,8 @@ struct ConnectionCounts {
 struct Server {
     const ServerOptions& options;
     asio::io_context& io;
-    ScoreStore& store;
-    VerifyQueue& queue;
+    JobQueue& queue;
+    JobQueue& reads;
     std::shared_ptr<ConnectionCounts> counts;
     SubmissionBuckets buckets;
 };
@@ -211,8 +212,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
             submit(std::move(request));
             return;
         }
-        ApiContext context{server.store, server.options.api, wallSecondsNow()};
-        send(answerRequest(request, context));
+        read(std::move(request));
+    }
+
+    // The reads wait on the database (a round trip, for PostgreSQL): a reading thread does them,
+    // so the I/O thread goes on with the other connections meanwhile.
+    void read(HttpRequest request) {
+        if (!server.reads.push(Job{std::move(request), answerOnTheIoThread()})) {
+            HttpResponse busy = errorResponse(503, "too many requests waiting");
+            busy.headers.emplace_back("Retry-After", "1");
+            send(std::move(busy));
+        }
+    }
+
+    // The connection goes back to the I/O thread with the answer: it is never let go of on
+    // another thread, where its end would race with the I/O thread's.
+    std::function<void(HttpResponse)> answerOnTheIoThread() {
+        return [self = shared_from_this(), &io = server.io](HttpResponse response) mutable {
+            asio::post(io, [self = std::move(self), response = std::move(response)]() mutable {
+                self->send(std::move(response));
+            });
+        };
     }
 
     void submit(HttpRequest request) {
@@ -225,17 +245,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             send(std::move(refused));
             return;
         }
-        auto self = shared_from_this();
-        asio::io_context& io = server.io;
-        // The connection goes back to the I/O thread with the answer: it is never let go of on
-        // the verifying thread, where its end would race with the I/O thread's.
-        VerifyJob job{
-            std::move(request), [self, &io](HttpResponse response) mutable {
-                asio::post(io, [self = std::move(self), response = std::move(response)]() mutable {
-                    self->send(std::move(response));
-                });
-            }};
-        if (!server.queue.push(std::move(job))) {
+        if (!server.queue.push(Job{std::move(request), answerOnTheIoThread()})) {
             HttpResponse busy = errorResponse(503, "too many games waiting to be checked");
             busy.headers.emplace_back("Retry-After", "5");
             send(std::move(busy));
@@ -367,8 +377,9 @@ void acceptNext(Server& server, tcp::acceptor& acceptor) {
     });
 }
 
-void verifyGames(VerifyQueue& queue, ScoreStore& store, const ServerOptions& options) {
-    while (std::optional<VerifyJob> job = queue.pop()) {
+// The verifying thread's work, and each reading thread's: requests answered with its own store.
+void answerJobs(JobQueue& queue, ScoreStore& store, const ServerOptions& options) {
+    while (std::optional<Job> job = queue.pop()) {
         ApiContext context{store, options.api, wallSecondsNow()};
         job->answer(answerRequest(job->request, context));
     }
@@ -435,13 +446,15 @@ std::optional<int> takeSubmission(SubmissionBuckets& limits, const std::string& 
 }
 
 int serve(const ServerOptions& options) {
-    std::unique_ptr<ScoreStore> ioStore;
     std::unique_ptr<ScoreStore> verifyStore;
+    std::vector<std::unique_ptr<ScoreStore>> readStores;
     try {
         // Opened here, so that the migrations run once and a database that cannot open stops
         // the start; each thread then has its own.
-        ioStore = openScoreStore(options.database);
         verifyStore = openScoreStore(options.database);
+        for (int reader = 0; reader < options.readThreads; ++reader) {
+            readStores.push_back(openScoreStore(options.database));
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "hemorune-scores: %s\n", error.what());
         return 1;
@@ -470,19 +483,26 @@ int serve(const ServerOptions& options) {
                      options.address.c_str(), options.port, error.message().c_str());
         return 1;
     }
-    VerifyQueue queue(options.queue);
+    JobQueue queue(options.queue);
+    // A connection has one request at a time: the reads waiting are fewer than the connections.
+    JobQueue reads(static_cast<std::size_t>(options.maxConnections));
     SubmissionBuckets buckets;
     buckets.perMinute = options.submissionsPerMinute;
-    Server server{options, io, *ioStore, queue, std::make_shared<ConnectionCounts>(), buckets};
+    Server server{options, io, queue, reads, std::make_shared<ConnectionCounts>(), buckets};
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {
         boost::system::error_code ignored;
         acceptor.close(ignored);
         queue.stop();
+        reads.stop();
         io.stop();
     });
-    std::thread verifier(verifyGames, std::ref(queue), std::ref(*verifyStore), std::cref(options));
+    std::thread verifier(answerJobs, std::ref(queue), std::ref(*verifyStore), std::cref(options));
+    std::vector<std::thread> readers;
+    for (const std::unique_ptr<ScoreStore>& store : readStores) {
+        readers.emplace_back(answerJobs, std::ref(reads), std::ref(*store), std::cref(options));
+    }
     acceptNext(server, acceptor);
     const tcp::endpoint bound = acceptor.local_endpoint(error);
     std::printf("hemorune-scores: listening on %s:%u\n", bound.address().to_string().c_str(),
@@ -490,6 +510,10 @@ int serve(const ServerOptions& options) {
     std::fflush(stdout);
     io.run();
     queue.stop();
+    reads.stop();
     verifier.join();
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
     return 0;
 }

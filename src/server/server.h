@@ -1,6 +1,6 @@
-// The score server: HTTP/1.1 on Boost.Beast, one I/O thread with its own store for the reads, one
-// verifying thread with its own store for the submissions, fed by a bounded queue. Every limit is
-// an option with a safe default.
+// The score server: HTTP/1.1 on Boost.Beast, one I/O thread for the connections, a few reading
+// threads for the other requests and one verifying thread for the submissions, each of those
+// with its own store and fed by a bounded queue. Every limit is an option with a safe default.
 #pragma once
 
 #include "server/api.h"
@@ -26,6 +26,9 @@ struct ServerOptions {
     int maxConnectionsPerAddress = 20; // trusted proxies are not counted
     int submissionsPerMinute = 10;     // by client address; then 429 with Retry-After
     std::size_t queue = 32;            // games waiting to be re-run; then 503
+    // Threads answering the reads, each with its own connection to the database: a read that
+    // waits on PostgreSQL's round trip holds up neither the others nor the I/O thread.
+    int readThreads = 2;
     std::vector<std::string> trustedProxies;
     ApiSettings api;
 };

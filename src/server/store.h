@@ -75,6 +75,32 @@ class ScoreStore {
     virtual void backupTo(const std::string& path) = 0;
 };
 
+// Both stores keep, beside the entries, the number of shown entries of each score at four
+// widths: each score alone (level 0), then 256, 256^2 and 256^3 scores a count (levels 1 to 3).
+// A rank is 1, plus the counts above the entry's score: of level 3 above its span of level 3, of
+// each lower level above its span of that level inside its span of the level above (each at most
+// 256 counts, whatever the scores), plus the entries of its own score that came first.
+constexpr int scoreCountLevels = 4;
+constexpr int scoreCountShift = 8;
+
+// The count of `level` that holds the score.
+constexpr std::int64_t scoreBucketOf(std::int32_t score, int level) {
+    return std::int64_t{score} >> (scoreCountShift * level);
+}
+
+// For each level, the counts that hold higher scores than `score` and no score another level
+// counts: the buckets strictly between `above` and `end` (level 3's with no end).
+struct RankRange {
+    std::int64_t above = 0;
+    std::int64_t end = 0;
+};
+constexpr RankRange rankRangeOf(std::int32_t score, int level) {
+    const std::int64_t end = level + 1 < scoreCountLevels
+                                 ? (scoreBucketOf(score, level + 1) + 1) << scoreCountShift
+                                 : std::int64_t{1} << 62;
+    return {scoreBucketOf(score, level), end};
+}
+
 // Thrown for anything the database refuses or cannot do; its text is for the server's log only.
 struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;

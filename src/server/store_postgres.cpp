@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -78,7 +80,31 @@ const Migration migrations[] = {
         "    rules_version INTEGER NOT NULL,\n"
         "    PRIMARY KEY (program, rules_version)\n"
         ");\n"},
+    // The counts of visible entries by score (store.h), kept by the transactions that change
+    // what is visible. The entries are locked against writers while the counts are made.
+    {2,
+     "LOCK TABLE entries IN SHARE MODE;\n"
+     "CREATE TABLE score_counts (\n"
+     "    program TEXT NOT NULL,\n"
+     "    rules_version INTEGER NOT NULL,\n"
+     "    level SMALLINT NOT NULL,\n"
+     "    bucket BIGINT NOT NULL,\n"
+     "    n BIGINT NOT NULL,\n"
+     "    PRIMARY KEY (program, rules_version, level, bucket)\n"
+     ");\n"
+     "INSERT INTO score_counts SELECT program, rules_version, 0, score, COUNT(*)\n"
+     "    FROM entries WHERE NOT deleted AND NOT banned GROUP BY program, rules_version, score;\n"
+     "INSERT INTO score_counts SELECT program, rules_version, 1, score >> 8, COUNT(*)\n"
+     "    FROM entries WHERE NOT deleted AND NOT banned\n"
+     "    GROUP BY program, rules_version, score >> 8;\n"
+     "INSERT INTO score_counts SELECT program, rules_version, 2, score >> 16, COUNT(*)\n"
+     "    FROM entries WHERE NOT deleted AND NOT banned\n"
+     "    GROUP BY program, rules_version, score >> 16;\n"
+     "INSERT INTO score_counts SELECT program, rules_version, 3, score >> 24, COUNT(*)\n"
+     "    FROM entries WHERE NOT deleted AND NOT banned\n"
+     "    GROUP BY program, rules_version, score >> 24;\n"},
 };
+static_assert(scoreCountShift == 8 && scoreCountLevels == 4, "the counts' migration's widths");
 
 // Advisory lock keys: the migrations' (one 64-bit key), and a name's class (two 32-bit keys, a
 // space of their own), which a ban holds alone and an entry's insert shared.
@@ -208,8 +234,9 @@ ScoreEntry entryAt(const PGresult* result, int row) {
     return entry;
 }
 
+// The rows' first columns are entryColumns (more may follow).
 std::vector<ScoreEntry> entriesOf(const PGresult* result) {
-    if (PQnfields(result) != entryColumnCount) {
+    if (PQnfields(result) < entryColumnCount) {
         throw StoreError("PostgreSQL: an entry of an unexpected shape");
     }
     std::vector<ScoreEntry> entries;
@@ -356,6 +383,32 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool isTrue(const PGresult* result, int row, int column) {
+    return std::strcmp(PQgetvalue(result, row, column), "t") == 0;
+}
+
+// The entries' scores counted in (1) or out (-1) at every level, inside the caller's
+// transaction: a row's update adds to what another transaction committed, and the rows are taken
+// in one order (their keys') by every transaction, so that two never wait for each other.
+void countEntries(PGconn* connection, const std::vector<ScoreEntry>& entries, std::int64_t change) {
+    std::map<std::tuple<std::string, int, int, std::int64_t>, std::int64_t> changes;
+    for (const ScoreEntry& entry : entries) {
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            changes[{entry.program, entry.rulesVersion, level,
+                     scoreBucketOf(entry.score, level)}] += change;
+        }
+    }
+    for (const auto& [key, amount] : changes) {
+        const auto& [program, rulesVersion, level, bucket] = key;
+        run(connection,
+            "INSERT INTO score_counts (program, rules_version, level, bucket, n)"
+            " VALUES ($1, $2, $3, $4, $5)"
+            " ON CONFLICT (program, rules_version, level, bucket)"
+            " DO UPDATE SET n = score_counts.n + excluded.n",
+            Params().add(program).add(rulesVersion).add(level).add(bucket).add(amount));
+    }
+}
+
 const char* const entryTableColumns =
     "id, program, name, score, level, frames, milliseconds, rules_version, received, game_key, "
     "replay, deleted, banned";
@@ -392,12 +445,15 @@ class PostgresStore final : public ScoreStore {
                 " EXISTS (SELECT 1 FROM banned_names WHERE name = $2))"
                 " ON CONFLICT (game_key) DO NOTHING"
                 " RETURNING id, program, name, score, level, frames, milliseconds, rules_version,"
-                " received",
+                " received, banned",
                 params);
         AddResult result;
         if (std::optional<ScoreEntry> created = firstEntryOf(inserted.get())) {
             result.entry = *created;
             result.created = true;
+            if (!isTrue(inserted.get(), 0, entryColumnCount)) {
+                countEntries(connection, {*created}, 1);
+            }
             run(connection,
                 "INSERT INTO rules_versions (program, rules_version) VALUES ($1, $2)"
                 " ON CONFLICT DO NOTHING",
@@ -427,14 +483,24 @@ class PostgresStore final : public ScoreStore {
         return firstEntryOf(found.get());
     }
 
+    // One statement, so one snapshot: the counts above, and the visible entries of the same
+    // score that came first (an index range).
     std::int64_t rankOf(const ScoreEntry& entry) override {
-        const Result counted =
-            run(usable(),
-                "SELECT 1 + COUNT(*) FROM entries"
-                " WHERE program = $1 AND rules_version = $2"
-                " AND NOT deleted AND NOT banned"
-                " AND score >= $3 AND (score > $3 OR id < $4)",
-                Params().add(entry.program).add(entry.rulesVersion).add(entry.score).add(entry.id));
+        std::string sql = "SELECT 1 + (SELECT COUNT(*) FROM entries"
+                          " WHERE program = $1 AND rules_version = $2"
+                          " AND NOT deleted AND NOT banned AND score = $3 AND id < $4)";
+        Params params;
+        params.add(entry.program).add(entry.rulesVersion).add(entry.score).add(entry.id);
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            const RankRange range = rankRangeOf(entry.score, level);
+            params.add(range.above).add(range.end);
+            const std::size_t end = params.values.size();
+            sql += " + (SELECT COALESCE(SUM(n), 0)::BIGINT FROM score_counts"
+                   " WHERE program = $1 AND rules_version = $2 AND level = " +
+                   std::to_string(level) + " AND bucket > $" + std::to_string(end - 1) +
+                   "::BIGINT AND bucket < $" + std::to_string(end) + "::BIGINT)";
+        }
+        const Result counted = run(usable(), sql.c_str(), params);
         return integerAt(counted.get(), 0, 0);
     }
 
@@ -542,11 +608,22 @@ class PostgresStore final : public ScoreStore {
     }
 
     bool deleteEntry(std::int64_t id) override {
-        const Result updated = run(usable(),
+        PGconn* connection = usable();
+        Transaction transaction(connection);
+        // The row as this update left it: a ban that came first has marked it (a ban waiting
+        // for this update finds it deleted and leaves the counts alone).
+        const Result updated = run(connection,
                                    "UPDATE entries SET deleted = true, replay = ''::BYTEA"
-                                   " WHERE id = $1 AND NOT deleted",
+                                   " WHERE id = $1 AND NOT deleted"
+                                   " RETURNING id, program, name, score, level, frames,"
+                                   " milliseconds, rules_version, received, banned",
                                    Params().add(id));
-        return std::strcmp(PQcmdTuples(updated.get()), "1") == 0;
+        const bool deleted = PQntuples(updated.get()) == 1;
+        if (deleted && !isTrue(updated.get(), 0, entryColumnCount)) {
+            countEntries(connection, entriesOf(updated.get()), -1);
+        }
+        transaction.commit();
+        return deleted;
     }
 
     void banName(const std::string& name) override {
@@ -558,8 +635,19 @@ class PostgresStore final : public ScoreStore {
             "INSERT INTO banned_names (name, banned) VALUES ($1, EXTRACT(EPOCH FROM now())::BIGINT)"
             " ON CONFLICT (name) DO NOTHING",
             Params().add(name));
-        run(connection, "UPDATE entries SET banned = true WHERE name = $1 AND NOT banned",
-            Params().add(name));
+        const Result hidden =
+            run(connection,
+                "UPDATE entries SET banned = true WHERE name = $1 AND NOT banned"
+                " RETURNING id, program, name, score, level, frames, milliseconds, rules_version,"
+                " received, deleted",
+                Params().add(name));
+        std::vector<ScoreEntry> shown;
+        for (int row = 0; row < PQntuples(hidden.get()); ++row) {
+            if (!isTrue(hidden.get(), row, entryColumnCount)) {
+                shown.push_back(entryAt(hidden.get(), row));
+            }
+        }
+        countEntries(connection, shown, -1);
         transaction.commit();
     }
 
@@ -598,6 +686,8 @@ class PostgresStore final : public ScoreStore {
             copyTable(connection, file.get(), "entries", entryTableColumns);
             copyTable(connection, file.get(), "banned_names", "name, banned");
             copyTable(connection, file.get(), "rules_versions", "program, rules_version");
+            copyTable(connection, file.get(), "score_counts",
+                      "program, rules_version, level, bucket, n");
             if (!PQgetisnull(versions.get(), 0, 1)) {
                 // The restored database numbers its next entry after the last one copied.
                 writeAll(file.get(), "SELECT setval(pg_get_serial_sequence('entries', 'id'), " +

@@ -18,10 +18,13 @@ constexpr int entryDeleted = 2;
 
 // The schema, one numbered step at a time: a database at version N runs steps N+1 onwards, each
 // in the transaction that records its number. Never edit a step once released; add one.
-// The table's index holds only shown entries, in the table's order (program, rules, score, then
-// the earlier entry), with the time of receipt for the periods: every list, page, rank and
-// neighbourhood is read from it.
-constexpr std::array<std::string_view, 1> migrations = {
+// The table's indexes hold only shown entries, in the table's order (score, then the earlier
+// entry) with the time of receipt for the periods: one by program and rules version, one by
+// program alone for the tables of every version; every list, page, rank and neighbourhood is
+// read from them.
+// The counts of shown entries by score (store.h) are kept by the same transactions that change
+// what is shown.
+constexpr std::array<std::string_view, 3> migrations = {
     R"(CREATE TABLE entries (
            id INTEGER PRIMARY KEY,
            game_key TEXT NOT NULL UNIQUE,
@@ -40,7 +43,21 @@ constexpr std::array<std::string_view, 1> migrations = {
        CREATE TABLE replays (id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
        CREATE TABLE banned_names (name TEXT PRIMARY KEY) WITHOUT ROWID;
        CREATE TABLE rules_versions (program TEXT NOT NULL, rules_version INTEGER NOT NULL,
-           PRIMARY KEY (program, rules_version)) WITHOUT ROWID;)"};
+           PRIMARY KEY (program, rules_version)) WITHOUT ROWID;)",
+    R"(CREATE INDEX entries_all_versions ON entries (program, score DESC, id, received)
+           WHERE hidden = 0;)",
+    R"(CREATE TABLE score_counts (program TEXT NOT NULL, rules_version INTEGER NOT NULL,
+           level INTEGER NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL,
+           PRIMARY KEY (program, rules_version, level, bucket)) WITHOUT ROWID;
+       INSERT INTO score_counts SELECT program, rules_version, 0, score, count(*)
+           FROM entries WHERE hidden = 0 GROUP BY program, rules_version, score;
+       INSERT INTO score_counts SELECT program, rules_version, 1, score >> 8, count(*)
+           FROM entries WHERE hidden = 0 GROUP BY program, rules_version, score >> 8;
+       INSERT INTO score_counts SELECT program, rules_version, 2, score >> 16, count(*)
+           FROM entries WHERE hidden = 0 GROUP BY program, rules_version, score >> 16;
+       INSERT INTO score_counts SELECT program, rules_version, 3, score >> 24, count(*)
+           FROM entries WHERE hidden = 0 GROUP BY program, rules_version, score >> 24;)"};
+static_assert(scoreCountShift == 8 && scoreCountLevels == 4, "the counts' migration's widths");
 
 constexpr const char* entryColumns =
     "id, program, name, score, level, frames, milliseconds, rules_version, received";
@@ -160,12 +177,7 @@ class SqliteStore : public ScoreStore {
         }
         try {
             sqlite3_busy_timeout(db, busyMilliseconds);
-            {
-                Statement walMode(db, "PRAGMA journal_mode=WAL");
-                if (!walMode.step() || walMode.text(0) != "wal") {
-                    throw StoreError("SQLite cannot put " + path + " in WAL mode");
-                }
-            }
+            putInWalMode(path);
             // Every commit reaches the disk before it returns: what was acknowledged stays.
             execute("PRAGMA synchronous=FULL");
             migrate();
@@ -207,6 +219,9 @@ class SqliteStore : public ScoreStore {
             .bind(9, entry.received)
             .bind(10, hidden);
         insert.run();
+        if (hidden == entryShown) {
+            countEntry(entry, 1);
+        }
         result.entry = entry;
         result.entry.id = sqlite3_last_insert_rowid(db);
         result.created = true;
@@ -229,16 +244,29 @@ class SqliteStore : public ScoreStore {
         return entryFrom(row);
     }
 
+    // One statement, so one snapshot: the counts above, and the entries of the same score that
+    // came first (an index range).
     std::int64_t rankOf(const ScoreEntry& entry) override {
-        Statement count(db, "SELECT count(*) FROM entries WHERE program = ?1 AND "
-                            "rules_version = ?2 AND hidden = 0 AND score >= ?3 AND "
-                            "(score > ?3 OR id < ?4)");
+        std::string sql = "SELECT 1 + (SELECT count(*) FROM entries WHERE program = ?1 AND "
+                          "rules_version = ?2 AND hidden = 0 AND score = ?3 AND id < ?4)";
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            const std::string above = "?" + std::to_string(5 + 2 * level);
+            const std::string end = "?" + std::to_string(6 + 2 * level);
+            sql += " + (SELECT coalesce(sum(n), 0) FROM score_counts WHERE program = ?1 AND "
+                   "rules_version = ?2 AND level = " +
+                   std::to_string(level) + " AND bucket > " + above + " AND bucket < " + end + ")";
+        }
+        Statement count(db, sql);
         count.bind(1, entry.program)
             .bind(2, std::int64_t{entry.rulesVersion})
             .bind(3, entry.score)
             .bind(4, entry.id);
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            const RankRange range = rankRangeOf(entry.score, level);
+            count.bind(5 + 2 * level, range.above).bind(6 + 2 * level, range.end);
+        }
         count.step();
-        return count.integer(0) + 1;
+        return count.integer(0);
     }
 
     std::vector<ScoreEntry> listScores(const ScoreQuery& query) override {
@@ -324,6 +352,10 @@ class SqliteStore : public ScoreStore {
 
     bool deleteEntry(std::int64_t id) override {
         Transaction transaction(*this);
+        // Shown until now: it leaves the counts.
+        if (const std::optional<ScoreEntry> shown = findEntry(id)) {
+            countEntry(*shown, -1);
+        }
         Statement flag(db, "UPDATE entries SET hidden = ?2 WHERE id = ?1 AND hidden <> ?2");
         flag.bind(1, id).bind(2, entryDeleted).run();
         const bool deleted = sqlite3_changes(db) > 0;
@@ -337,6 +369,12 @@ class SqliteStore : public ScoreStore {
         Transaction transaction(*this);
         Statement ban(db, "INSERT OR IGNORE INTO banned_names (name) VALUES (?1)");
         ban.bind(1, name).run();
+        Statement shown(db, std::string("SELECT ") + entryColumns +
+                                " FROM entries WHERE name = ?1 AND hidden = ?2");
+        shown.bind(1, name).bind(2, entryShown);
+        for (const ScoreEntry& entry : entriesFrom(shown)) {
+            countEntry(entry, -1);
+        }
         Statement hide(db, "UPDATE entries SET hidden = ?2 WHERE name = ?1 AND hidden = ?3");
         hide.bind(1, name).bind(2, entryBanned).bind(3, entryShown).run();
         transaction.commit();
@@ -406,6 +444,47 @@ class SqliteStore : public ScoreStore {
         SqliteStore& store;
         bool committed = false;
     };
+
+    // Another connection opening the new file at the same moment can make the switch answer
+    // "busy" at once, without the busy handler's wait: it is tried again for as long.
+    void putInWalMode(const std::string& path) {
+        constexpr int pause = 10;
+        for (int waited = 0;; waited += pause) {
+            const int result =
+                sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (result == SQLITE_OK) {
+                break;
+            }
+            if ((result & 0xff) != SQLITE_BUSY || waited >= busyMilliseconds) {
+                throw StoreError("SQLite cannot put " + path +
+                                 " in WAL mode: " + sqlite3_errmsg(db));
+            }
+            sqlite3_sleep(pause);
+        }
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode.step() || mode.text(0) != "wal") {
+            throw StoreError("SQLite cannot put " + path + " in WAL mode");
+        }
+    }
+
+    // The entry's score counted in (1) or out (-1) at every level, inside the caller's
+    // transaction.
+    void countEntry(const ScoreEntry& entry, std::int64_t change) {
+        std::string sql = "INSERT INTO score_counts (program, rules_version, level, bucket, n) "
+                          "VALUES ";
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            sql += (level > 0 ? ", (?1, ?2, " : "(?1, ?2, ") + std::to_string(level) + ", ?" +
+                   std::to_string(4 + level) + ", ?3)";
+        }
+        sql += " ON CONFLICT (program, rules_version, level, bucket) "
+               "DO UPDATE SET n = score_counts.n + excluded.n";
+        Statement count(db, sql);
+        count.bind(1, entry.program).bind(2, std::int64_t{entry.rulesVersion}).bind(3, change);
+        for (int level = 0; level < scoreCountLevels; ++level) {
+            count.bind(4 + level, scoreBucketOf(entry.score, level));
+        }
+        count.run();
+    }
 
     void execute(const char* sql) {
         char* message = nullptr;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <limits>
 #include <map>
 
 namespace {
@@ -17,7 +19,8 @@ using nlohmann::json;
 class ScoresApi : public ::testing::Test {
   protected:
     TestFolder folder;
-    std::string database = testDatabase(folder);
+    TestDatabase testDatabase{folder};
+    std::string database = testDatabase.location();
 };
 
 // The entries of a listing that are among `ids`, in the listing's order.
@@ -237,6 +240,8 @@ TEST_F(ScoresApi, TheOperatorsCommandsAndTheClientWork) {
          std::vector<std::vector<std::string>>{{},
                                                {"serve", "--listen", "nowhere"},
                                                {"serve", "--max-body", "-1"},
+                                               {"serve", "--read-threads", "0"},
+                                               {"serve", "--read-threads", "65"},
                                                {"serve", "--no-such-option", "1"},
                                                {"delete", "twelve"},
                                                {"submit", "ftp://x", "file"},
@@ -268,6 +273,87 @@ TEST_F(ScoresApi, SubmissionsAreLimitedByAddressAndByTheQueue) {
     EXPECT_EQ(from("198.51.100.8", 63).status, 201);
     // Of a list, the last address that is not a trusted proxy is the client's.
     EXPECT_EQ(from("203.0.113.1, 198.51.100.7", 64).status, 429);
+}
+
+// Several servers share one database (PostgreSQL's reason for being here; SQLite's file takes
+// two processes too): a game sent to both at once is entered once, and each server lists what
+// the other entered, in the same order.
+TEST_F(ScoresApi, TwoServersOnOneDatabaseShareOneTable) {
+    const std::vector<std::string> options = {"--submissions-per-minute", "1000"};
+    ServerProcess servers[2] = {ServerProcess(database, options), ServerProcess(database, options)};
+    std::vector<std::int64_t> ids;
+    for (std::uint32_t seed = 81; seed < 84; ++seed) {
+        const std::vector<std::uint8_t> game = robotGame(seed, 200 + seed % 3 * 150);
+        std::future<Reply> other =
+            std::async(std::launch::async, [&] { return submit(servers[1].port(), game); });
+        const Reply first = submit(servers[0].port(), game);
+        const Reply second = other.get();
+        ASSERT_TRUE(first.status == 201 || first.status == 200) << first.body;
+        ASSERT_TRUE(second.status == 201 || second.status == 200) << second.body;
+        EXPECT_NE(first.status, second.status) << "seed " << seed;
+        EXPECT_EQ(first.json()["id"], second.json()["id"]) << "seed " << seed;
+        ids.push_back(first.json()["id"]);
+    }
+    // Different games to each, both sending at once.
+    std::vector<std::vector<std::uint8_t>> games[2];
+    for (std::uint32_t seed = 90; seed < 98; ++seed) {
+        games[seed % 2].push_back(robotGame(seed, 100 + seed % 4 * 150));
+    }
+    std::vector<std::int64_t> entered[2];
+    std::future<void> sending = std::async(std::launch::async, [&] {
+        for (const std::vector<std::uint8_t>& game : games[1]) {
+            entered[1].push_back(submit(servers[1].port(), game).json().value("id", -1));
+        }
+    });
+    for (const std::vector<std::uint8_t>& game : games[0]) {
+        entered[0].push_back(submit(servers[0].port(), game).json().value("id", -1));
+    }
+    sending.get();
+    for (const std::vector<std::int64_t>& side : entered) {
+        for (const std::int64_t id : side) {
+            EXPECT_GT(id, 0);
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+
+    json listings[2];
+    for (int side = 0; side < 2; ++side) {
+        const Reply listed =
+            request(servers[side].port(), "GET", "/api/scores?program=hemorune&limit=100");
+        ASSERT_EQ(listed.status, 200) << listed.body;
+        listings[side] = listed.json();
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    std::vector<std::int64_t> listed;
+    int previousScore = std::numeric_limits<int>::max();
+    std::int64_t previousId = 0;
+    for (const json& entry : listings[0]["entries"]) {
+        listed.push_back(entry["id"]);
+        const int score = entry["score"];
+        EXPECT_TRUE(score < previousScore || (score == previousScore && entry["id"] > previousId))
+            << entry.dump();
+        previousScore = score;
+        previousId = entry["id"];
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, ids);
+    // Each server ranks the other's entries as its table places them.
+    for (std::size_t place = 0; place < listings[0]["entries"].size(); ++place) {
+        const std::string id = std::to_string(listings[0]["entries"][place]["id"].get<int>());
+        const json around =
+            request(servers[place % 2].port(), "GET", "/api/scores/" + id + "/around?limit=1")
+                .json();
+        bool found = false;
+        for (const json& entry : around["entries"]) {
+            if (std::to_string(entry["id"].get<int>()) == id) {
+                found = true;
+                EXPECT_EQ(entry["rank"], place + 1) << id;
+            }
+        }
+        EXPECT_TRUE(found) << around.dump();
+    }
 }
 
 } // namespace

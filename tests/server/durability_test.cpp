@@ -15,7 +15,8 @@ namespace {
 
 TEST(Durability, EveryAcknowledgedGameSurvivesAKill) {
     TestFolder folder;
-    const std::string database = testDatabase(folder);
+    const TestDatabase testDatabase(folder);
+    const std::string& database = testDatabase.location();
     // Made before the burst, so that the burst is only submissions.
     std::vector<std::vector<std::uint8_t>> games;
     for (std::uint32_t seed = 100; seed < 160; ++seed) {

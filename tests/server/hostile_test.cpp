@@ -70,7 +70,8 @@ std::string chunk(const std::string& data) {
 
 TEST(HostileRequests, AreAnsweredAndTheServerGoesOn) {
     TestFolder folder;
-    const std::string database = testDatabase(folder);
+    const TestDatabase testDatabase(folder);
+    const std::string& database = testDatabase.location();
     ServerProcess server(database, {"--read-timeout", "1.5", "--max-connections", "300",
                                     "--max-connections-per-address", "100",
                                     "--submissions-per-minute", "10000", "--queue", "2"});

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,12 +38,78 @@ TestFolder::~TestFolder() {
     fs::remove_all(path, ignored);
 }
 
-std::string testDatabase(const TestFolder& folder) {
-    const char* shared = std::getenv("HEMORUNE_SCORES_TEST_DATABASE");
-    if (shared != nullptr && *shared != '\0') {
-        return shared;
+namespace {
+
+struct ConnectionFinish {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionFinish>;
+
+Connection connectTo(const std::string& url) {
+    Connection connection(PQconnectdb(url.c_str()));
+    if (PQstatus(connection.get()) != CONNECTION_OK) {
+        throw std::runtime_error("cannot connect to " + url + ": " +
+                                 PQerrorMessage(connection.get()));
     }
-    return (folder.path / "scores.sqlite").string();
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
+    return connection;
+}
+
+// A statement of constant text with the database's name quoted into it.
+bool runOnDatabase(PGconn* connection, const std::string& before, const std::string& name,
+                   const std::string& after = "") {
+    char* quoted = PQescapeIdentifier(connection, name.c_str(), name.size());
+    const std::string sql = before + quoted + after;
+    PQfreemem(quoted);
+    PGresult* result = PQexec(connection, sql.c_str());
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return done;
+}
+
+// The same URL with another database.
+std::string urlOfDatabase(const std::string& url, const std::string& database) {
+    const std::size_t authority = url.find("://");
+    const std::size_t path = url.find('/', authority == std::string::npos ? 0 : authority + 3);
+    const std::size_t query = url.find('?', path == std::string::npos ? 0 : path);
+    const std::string head = url.substr(0, path == std::string::npos ? query : path);
+    const std::string tail = query == std::string::npos ? "" : url.substr(query);
+    return head + "/" + database + tail;
+}
+
+} // namespace
+
+TestDatabase::TestDatabase(const TestFolder& folder) {
+    const char* urlFile = std::getenv("HEMORUNE_SCORES_TEST_POSTGRES_FILE");
+    if (urlFile == nullptr || *urlFile == '\0') {
+        location_ = (folder.path / "scores.sqlite").string();
+        return;
+    }
+    std::ifstream in(urlFile);
+    if (!std::getline(in, server_) || server_.empty()) {
+        throw std::runtime_error(std::string("no PostgreSQL URL in ") + urlFile +
+                                 " (did the fixture tests/server/postgres.sh start?)");
+    }
+    static int made = 0;
+    name_ = "hemorune_api_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+    const Connection admin = connectTo(server_);
+    if (!runOnDatabase(admin.get(), "CREATE DATABASE ", name_)) {
+        throw std::runtime_error("cannot create the database " + name_ + ": " +
+                                 PQerrorMessage(admin.get()));
+    }
+    location_ = urlOfDatabase(server_, name_);
+}
+
+TestDatabase::~TestDatabase() {
+    if (!server_.empty()) {
+        try {
+            const Connection admin = connectTo(server_);
+            runOnDatabase(admin.get(), "DROP DATABASE IF EXISTS ", name_, " WITH (FORCE)");
+        } catch (const std::exception&) {
+            // The server is gone: the fixture's stop removes its databases with it.
+        }
+    }
 }
 
 bool testDatabaseIsSqlite(const std::string& database) {

@@ -1,6 +1,6 @@
 // What the score server's tests share: a real `hemorune-scores serve` process on a free port,
-// the database it serves (a fresh SQLite file, or HEMORUNE_SCORES_TEST_DATABASE when set), raw
-// HTTP exchanges, and games recorded by the real game on the scripted host.
+// the database it serves (a fresh SQLite file, or a fresh database on the tests' PostgreSQL),
+// raw HTTP exchanges, and games recorded by the real game on the scripted host.
 #pragma once
 
 #include "system/replay_file.h"
@@ -23,9 +23,23 @@ struct TestFolder {
     std::filesystem::path path;
 };
 
-// HEMORUNE_SCORES_TEST_DATABASE (a postgresql:// URL shared by every test), or a new SQLite file
-// in the folder.
-std::string testDatabase(const TestFolder& folder);
+// A test's own database: a new SQLite file in the folder, or when
+// HEMORUNE_SCORES_TEST_POSTGRES_FILE names the file with the tests' PostgreSQL's URL
+// (tests/server/postgres.sh writes it), a new database there, dropped at the end.
+class TestDatabase {
+  public:
+    explicit TestDatabase(const TestFolder& folder);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    // The server's --database.
+    const std::string& location() const { return location_; }
+
+  private:
+    std::string server_; // the PostgreSQL server's URL, "" for SQLite
+    std::string name_;
+    std::string location_;
+};
 bool testDatabaseIsSqlite(const std::string& database);
 
 class ServerProcess {

@@ -486,6 +486,103 @@ TEST_P(StoreTest, TwoStoresEnteringTheSameGameAtOnceMakeOneEntry) {
     EXPECT_EQ(stores[0]->listScores(tableOf()).size(), 20U);
 }
 
+// The database as a server before the counts left it: their table gone, the schema's version
+// one step back.
+void forgetTheCounts(const TestDatabase& database) {
+    if (database.location().starts_with("postgres")) {
+        const Connection connection = connectTo(database.location());
+        execute(connection.get(), "DROP TABLE score_counts");
+        execute(connection.get(), "DELETE FROM schema_version WHERE version = 2");
+        return;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.location().c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "DROP TABLE score_counts; UPDATE schema_version SET version = 2", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot take the counts out: " << sqlite3_errmsg(db);
+    }
+    sqlite3_close(db);
+}
+
+// Every shown entry's rank against its place on its table (program and rules version), the
+// order read from the entries themselves.
+void expectRanksMatchTheTables(ScoreStore& store, const std::string& when) {
+    for (const std::string program : {"hemorune", "hemorune-wide"}) {
+        for (const std::uint16_t rulesVersion : store.listRulesVersions(program)) {
+            ScoreQuery query = tableOf(program, Period::all, 1000);
+            query.rulesVersion = rulesVersion;
+            const std::vector<ScoreEntry> table = store.listScores(query);
+            for (std::size_t place = 0; place < table.size(); ++place) {
+                EXPECT_EQ(store.rankOf(table[place]), static_cast<std::int64_t>(place + 1))
+                    << when << ": " << table[place].name << " of " << program << " "
+                    << rulesVersion;
+            }
+        }
+    }
+}
+
+// Ranks are counted from counts kept beside the entries: each change of what is shown must
+// change them, on scores at the edges of the counts' widths (256, 256^2 and 256^3 scores).
+TEST_P(StoreTest, RanksFollowEveryChangeOfTheTables) {
+    std::unique_ptr<ScoreStore> store = open();
+    const std::int32_t big = 1 << 24;
+    const std::vector<std::int32_t> scores = {
+        0,   5,     250,   255,     256,        260,        65530,      65535,
+        big, 65536, 65540, big - 5, big + 5,    big + 256,  big * 2,    1 << 30,
+        5,   256,   big,   0,       2147483645, 2147483640, big * 2 - 5};
+    std::vector<NewEntry> games;
+    std::vector<ScoreEntry> added;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        // Three names, so that a ban hides some of every level; and another rules version and
+        // program, whose counts are their own.
+        const std::string name = "R" + std::to_string(i % 3);
+        games.push_back(gameOf(name, scores[i], now));
+        added.push_back(store->addEntry(games.back()).entry);
+        store->addEntry(gameOf(name, scores[i], now, "hemorune-wide"));
+        store->addEntry(gameOf(name, scores[i] / 2, now, "hemorune", 2));
+    }
+    expectRanksMatchTheTables(*store, "entered");
+    // Seven scores above `big`, the other `big` entered after it.
+    EXPECT_EQ(store->rankOf(added[8]), 8);
+    EXPECT_EQ(store->rankOf(added[18]), 9);
+
+    // Deleted, banned, both in either order, and again: each entry leaves the counts once.
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"a delete", [&] { store->deleteEntry(added[4].id); }},
+        {"a delete again", [&] { store->deleteEntry(added[4].id); }},
+        {"a deleted entry's name banned", [&] { store->banName("R1"); }},
+        {"a banned entry deleted", [&] { store->deleteEntry(added[7].id); }},
+        {"a ban again", [&] { store->banName("R1"); }},
+        {"a deleted game sent again", [&] { store->addEntry(games[4]); }},
+        {"a banned name's new game", [&] { store->addEntry(gameOf("R1", big, now)); }},
+        {"the top entry deleted", [&] { store->deleteEntry(added[20].id); }},
+        {"a database from before the counts, opened",
+         [&] {
+             store.reset();
+             forgetTheCounts(*database_);
+             store = open();
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        expectRanksMatchTheTables(*store, what);
+    }
+
+    // Many at once from two stores, on the same counts: none lost.
+    const std::unique_ptr<ScoreStore> stores[2] = {open(), open()};
+    std::vector<NewEntry> sides[2];
+    for (int i = 0; i < 60; ++i) {
+        sides[i % 2].push_back(gameOf("AT" + std::to_string(i % 2), 65536 + i % 3 * 5, now));
+    }
+    atOnce<int>([&](int side) {
+        for (const NewEntry& game : sides[side]) {
+            stores[side]->addEntry(game);
+        }
+        return 0;
+    });
+    expectRanksMatchTheTables(*store, "entered at once");
+}
+
 TEST_P(StoreTest, BackupHoldsEveryEntryAndBan) {
     const auto store = open();
     std::vector<ScoreEntry> added;
@@ -550,6 +647,19 @@ std::string filledKeyOf(std::int64_t index) {
     return key;
 }
 
+// The counts of scores (store.h) of a table filled with shown entries alone.
+std::vector<std::string> scoreCountFills() {
+    std::vector<std::string> fills;
+    for (int level = 0; level < scoreCountLevels; ++level) {
+        fills.push_back("INSERT INTO score_counts (program, rules_version, level, bucket, n)"
+                        " SELECT program, rules_version, " +
+                        std::to_string(level) + ", score >> " +
+                        std::to_string(level * scoreCountShift) +
+                        ", COUNT(*) FROM entries GROUP BY 1, 2, 4");
+    }
+    return fills;
+}
+
 // Every kind of call the server makes, on a table filled as the fills below do; `id` is an entry
 // in its middle.
 void runEveryCall(ScoreStore& store, std::int64_t id) {
@@ -586,11 +696,23 @@ void runEveryCall(ScoreStore& store, std::int64_t id) {
     store.banName(middle->name);
 }
 
-// Whether the plan (or the part of it below `node`) reads the entries' table or its indexes.
+// The tables that grow with the entries: the entries and the counts of their scores.
+const std::vector<std::string> largeTables = {"entries", "score_counts"};
+
+bool isLargeTable(const std::string& name) {
+    return std::find(largeTables.begin(), largeTables.end(), name) != largeTables.end();
+}
+
+bool isLargeTablesIndex(const std::string& name) {
+    return std::any_of(largeTables.begin(), largeTables.end(),
+                       [&](const std::string& table) { return name.starts_with(table); });
+}
+
+// Whether the plan (or the part of it below `node`) reads a large table or its indexes.
 bool readsEntries(const nlohmann::json& node) {
     const bool scan = node.value("Node Type", "").find("Scan") != std::string::npos;
-    if (scan && (node.value("Relation Name", "") == "entries" ||
-                 node.value("Index Name", "").starts_with("entries"))) {
+    if (scan && (isLargeTable(node.value("Relation Name", "")) ||
+                 isLargeTablesIndex(node.value("Index Name", "")))) {
         return true;
     }
     if (node.contains("Plans")) {
@@ -603,18 +725,18 @@ bool readsEntries(const nlohmann::json& node) {
     return false;
 }
 
-// What makes a plan read more of the entries than an index lets it: the whole table read, or
-// its rows sorted. (The small tables, of banned names and rules versions, may be read whole.)
+// What makes a plan read more of a large table than an index lets it: the whole table read,
+// or its rows sorted. (The small tables, of banned names and rules versions, may be read whole.)
 void checkPlanNode(const nlohmann::json& node, bool& indexUsed, std::vector<std::string>& faults) {
     const std::string type = node.value("Node Type", "");
-    if (node.value("Index Name", "").starts_with("entries")) {
+    if (isLargeTablesIndex(node.value("Index Name", ""))) {
         indexUsed = true;
     }
-    if (type == "Seq Scan" && node.value("Relation Name", "") == "entries") {
-        faults.push_back("a Seq Scan on entries");
+    if (type == "Seq Scan" && isLargeTable(node.value("Relation Name", ""))) {
+        faults.push_back("a Seq Scan on " + node.value("Relation Name", ""));
     }
     if (type.find("Sort") != std::string::npos && readsEntries(node)) {
-        faults.push_back("a " + type + " of entries");
+        faults.push_back("a " + type + " of a large table");
     }
     if (node.contains("Plans")) {
         for (const nlohmann::json& child : node["Plans"]) {
@@ -724,6 +846,9 @@ TEST(StorePlans, PostgreSQLReadsThroughIndexesAtAMillionEntries) {
     }
     execute(filler.get(), "INSERT INTO rules_versions (program, rules_version)"
                           " SELECT DISTINCT program, rules_version FROM entries");
+    for (const std::string& fill : scoreCountFills()) {
+        execute(filler.get(), fill);
+    }
     execute(filler.get(), "COMMIT");
     execute(filler.get(), "INSERT INTO banned_names (name, banned)"
                           " SELECT 'banned' || i, 0 FROM generate_series(1, 1000) AS i");
@@ -757,8 +882,12 @@ TEST(StorePlans, PostgreSQLReadsThroughIndexesAtAMillionEntries) {
             ADD_FAILURE() << query << ": " << fault << "\n" << plan->dump(1);
         }
     }
-    // Every kind of statement the calls make (the pages' variants among them) was seen.
+    // Every kind of statement the calls make (the pages' variants and the ranks among them) was
+    // seen.
     EXPECT_GE(queries.size(), 15U);
+    EXPECT_TRUE(std::any_of(queries.begin(), queries.end(), [](const std::string& query) {
+        return query.find("FROM score_counts") != std::string::npos;
+    }));
 }
 
 // SQLite: every statement the stores of this process run, as run (bound values written in),
@@ -856,6 +985,9 @@ TEST(StorePlans, SQLiteReadsThroughIndexesAtAMillionEntries) {
     runSqlite(db.get(), "INSERT INTO replays (id, bytes) SELECT id, x'4800ff' FROM entries");
     runSqlite(db.get(), "INSERT INTO rules_versions (program, rules_version)"
                         " SELECT DISTINCT program, rules_version FROM entries");
+    for (const std::string& fill : scoreCountFills()) {
+        runSqlite(db.get(), fill);
+    }
     runSqlite(db.get(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
                         " WHERE i < 1000) INSERT INTO banned_names (name)"
                         " SELECT 'banned' || i FROM n");
@@ -888,15 +1020,26 @@ TEST(StorePlans, SQLiteReadsThroughIndexesAtAMillionEntries) {
             }
             return details;
         }();
-        if (plan.find(" entries") == std::string::npos) {
-            continue;
+        bool readsLargeTable = false;
+        for (const std::string& table : largeTables) {
+            if (plan.find(" " + table + " ") == std::string::npos &&
+                plan.find(" " + table + "\n") == std::string::npos) {
+                continue;
+            }
+            readsLargeTable = true;
+            kinds.insert(table + ": " + sql.substr(0, 60));
+            EXPECT_NE(plan.find("SEARCH " + table + " USING"), std::string::npos) << sql << "\n"
+                                                                                  << plan;
+            EXPECT_EQ(plan.find("SCAN " + table), std::string::npos) << sql << "\n" << plan;
         }
-        kinds.insert(sql.substr(0, 60));
-        EXPECT_NE(plan.find("SEARCH entries USING"), std::string::npos) << sql << "\n" << plan;
-        EXPECT_EQ(plan.find("SCAN entries"), std::string::npos) << sql << "\n" << plan;
-        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+        if (readsLargeTable) {
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << sql << "\n" << plan;
+        }
     }
     EXPECT_GE(kinds.size(), 5U);
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [](const std::string& kind) {
+        return kind.starts_with("score_counts: ");
+    }));
 }
 
 } // namespace
