@@ -23,6 +23,15 @@
 
 namespace {
 
+// A numbered parameter of a statement ("?5", "$5"), built by appending: GCC 12 at -O3 warns,
+// falsely, of overlapping copies (-Wrestrict) when a one-character literal is added to a
+// temporary string.
+std::string placeholder(char mark, std::size_t number) {
+    std::string text(1, mark);
+    text += std::to_string(number);
+    return text;
+}
+
 struct ResultClear {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -512,7 +521,7 @@ class PostgresStore final : public ScoreStore {
         params.add(query.program);
         std::string page =
             "SELECT id, score FROM entries WHERE program = $1 AND NOT deleted AND NOT banned";
-        const auto next = [&params] { return "$" + std::to_string(params.values.size()); };
+        const auto next = [&params] { return placeholder('$', params.values.size()); };
         if (query.rulesVersion != 0) {
             params.add(query.rulesVersion);
             page += " AND rules_version = " + next();

@@ -10,6 +10,15 @@
 
 namespace {
 
+// A numbered parameter of a statement ("?5", "$5"), built by appending: GCC 12 at -O3 warns,
+// falsely, of overlapping copies (-Wrestrict) when a one-character literal is added to a
+// temporary string.
+std::string placeholder(char mark, std::size_t number) {
+    std::string text(1, mark);
+    text += std::to_string(number);
+    return text;
+}
+
 // An entry is shown, hidden with its banned name, or deleted (its row kept, so the same game
 // sent again is known; its replay dropped).
 constexpr int entryShown = 0;
@@ -250,8 +259,8 @@ class SqliteStore : public ScoreStore {
         std::string sql = "SELECT 1 + (SELECT count(*) FROM entries WHERE program = ?1 AND "
                           "rules_version = ?2 AND hidden = 0 AND score = ?3 AND id < ?4)";
         for (int level = 0; level < scoreCountLevels; ++level) {
-            const std::string above = "?" + std::to_string(5 + 2 * level);
-            const std::string end = "?" + std::to_string(6 + 2 * level);
+            const std::string above = placeholder('?', 5 + 2 * level);
+            const std::string end = placeholder('?', 6 + 2 * level);
             sql += " + (SELECT coalesce(sum(n), 0) FROM score_counts WHERE program = ?1 AND "
                    "rules_version = ?2 AND level = " +
                    std::to_string(level) + " AND bucket > " + above + " AND bucket < " + end + ")";
